@@ -1,0 +1,130 @@
+// realtext: answers number-text requests read from standard input, one line for each line.
+//   str HEX20 WIDTH DECIMALS TYPE  ->  the text STR_REAL gives (capacity 255)
+//   val HEXBYTES                   ->  HEX20 POSITION, or "fault 205" when scaling overflows
+// HEX20 is the sign-and-exponent word then the significand, in 20 hex digits; HEXBYTES is the
+// token's bytes, two hex digits each, or "-" for the empty token.
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "lifecycle/x87.h"
+#include "textio/real_text.h"
+
+namespace {
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// Splits line into at most max_words words separated by blanks; returns the number found, or
+// max_words + 1 when there are more.
+int split(char* line, char** words, int max_words) {
+  int n = 0;
+  for (char* p = std::strtok(line, " \t\r\n"); p; p = std::strtok(nullptr, " \t\r\n")) {
+    if (n == max_words) return n + 1;
+    words[n++] = p;
+  }
+  return n;
+}
+
+bool parse_extended(const char* hex, long double& value) {
+  if (std::strlen(hex) != 20) return false;
+  std::uint8_t image[10];
+  for (int i = 0; i < 10; ++i) {
+    int hi = hex_value(hex[2 * i]), lo = hex_value(hex[2 * i + 1]);
+    if (hi < 0 || lo < 0) return false;
+    image[9 - i] = static_cast<std::uint8_t>(hi * 16 + lo);  // most significant byte first
+  }
+  value = 0;
+  std::memcpy(&value, image, 10);
+  return true;
+}
+
+void print_extended(long double value) {
+  std::uint8_t image[10];
+  std::memcpy(image, &value, 10);
+  for (int i = 9; i >= 0; --i) std::printf("%02X", image[i]);
+}
+
+bool parse_int32(const char* text, std::int32_t& out) {
+  char* end;
+  errno = 0;
+  long long v = std::strtoll(text, &end, 10);
+  if (errno != 0 || *end != '\0' || end == text || v < INT32_MIN || v > INT32_MAX) return false;
+  out = static_cast<std::int32_t>(v);
+  return true;
+}
+
+const char* answer_str(char** words, int n) {
+  long double value;
+  std::int32_t width, decimals, type;
+  if (n != 5) return "str takes HEX20 WIDTH DECIMALS TYPE";
+  if (!parse_extended(words[1], value)) return "HEX20 must be 20 hex digits";
+  if (!parse_int32(words[2], width) || !parse_int32(words[3], decimals))
+    return "WIDTH and DECIMALS must be 32-bit integers";
+  if (!parse_int32(words[4], type) || type < 0 || type > 5) return "TYPE must be 0 to 5";
+  ShortString<255> text;
+  STR_REAL(width, decimals, value, type, text);
+  std::fwrite(text.text(), 1, static_cast<std::size_t>(text.length()), stdout);
+  std::putchar('\n');
+  return nullptr;
+}
+
+const char* answer_val(char** words, int n) {
+  if (n != 2) return "val takes HEXBYTES";
+  ShortString<255> token;
+  const char* hex = words[1];
+  if (std::strcmp(hex, "-") != 0) {
+    std::size_t len = std::strlen(hex);
+    if (len % 2 != 0) return "HEXBYTES must have an even number of hex digits";
+    if (len / 2 > 255) return "a token has at most 255 bytes";
+    for (std::size_t i = 0; i < len; i += 2) {
+      int hi = hex_value(hex[i]), lo = hex_value(hex[i + 1]);
+      if (hi < 0 || lo < 0) return "HEXBYTES must be hex digits";
+      token.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
+    }
+  }
+  std::int32_t position;
+  x87::clear_exceptions();
+  long double value = VAL_REAL(token, position);
+  if (x87::status_word() & x87::EXC_OVERFLOW) {
+    x87::clear_exceptions();
+    std::puts("fault 205");
+    return nullptr;
+  }
+  print_extended(value);
+  std::printf(" %d\n", position);
+  return nullptr;
+}
+
+}  // namespace
+
+int main() {
+  static char line[4096];
+  while (std::fgets(line, sizeof line, stdin)) {
+    const char* error = nullptr;
+    if (!std::strchr(line, '\n') && !std::feof(stdin)) {
+      for (int c = std::getchar(); c != '\n' && c != EOF; c = std::getchar()) {
+      }
+      error = "line too long";
+    } else {
+      char* words[6];
+      int n = split(line, words, 5);
+      if (n == 0)
+        error = "empty line";
+      else if (std::strcmp(words[0], "str") == 0)
+        error = answer_str(words, n);
+      else if (std::strcmp(words[0], "val") == 0)
+        error = answer_val(words, n);
+      else
+        error = "unknown request; use str or val";
+    }
+    if (error) std::printf("error %s\n", error);
+  }
+  return 0;
+}
