@@ -1,0 +1,4 @@
+// The process entry of the product program.
+#include "dialogue/dialogue.h"
+
+int main() { dialogue::main(); }

@@ -1,0 +1,57 @@
+// The product dialogue: two numbers read, multiplied in the 80-bit format, the product shown.
+#include "dialogue/dialogue.h"
+#include "lifecycle/lifecycle.h"
+#include "textio/textrec.h"
+
+double NUMBER1, NUMBER2, REZ;
+
+namespace {
+
+// The texts in the DOS Cyrillic code page; they are written as these bytes.
+const ShortString<17> PROMPT1("\x82\xA2\xA5\xA4\xA8\xE2\xA5 1-\xA5 \xE7\xA8\xE1\xAB\xAE");
+const ShortString<17> PROMPT2("\x82\xA2\xA5\xA4\xA8\xE2\xA5 2-\xA5 \xE7\xA8\xE1\xAB\xAE");
+const ShortString<10> RESULT("\x90\xA5\xA7\xE3\xAB\xEC\xE2\xA0\xE2 ");
+
+}  // namespace
+
+void dialogue::main() {
+  INITIALIZEUNITS();
+
+  WRITESTRING(0, OUTPUT, PROMPT1);
+  IOCHECK();
+  WRITELINEEND(OUTPUT);
+  IOCHECK();
+  long double t = READREAL(INPUT);
+  IOCHECK();
+  NUMBER1 = static_cast<double>(t);
+  READEND(INPUT);
+  IOCHECK();
+
+  WRITESTRING(0, OUTPUT, PROMPT2);
+  IOCHECK();
+  WRITELINEEND(OUTPUT);
+  IOCHECK();
+  t = READREAL(INPUT);
+  IOCHECK();
+  NUMBER2 = static_cast<double>(t);
+  READEND(INPUT);
+  IOCHECK();
+
+  // Rounded twice: to the 64-bit significand by the multiplication, then to double.
+  long double product = static_cast<long double>(NUMBER2);
+  product = product * static_cast<long double>(NUMBER1);
+  REZ = static_cast<double>(product);
+
+  WRITESTRING(0, OUTPUT, RESULT);
+  IOCHECK();
+  WRITEREAL(1, 4, 4, OUTPUT, static_cast<long double>(REZ));
+  IOCHECK();
+  WRITELINEEND(OUTPUT);
+  IOCHECK();
+
+  READLINEEND(INPUT);
+  IOCHECK();
+  READLINEEND(INPUT);
+  IOCHECK();
+  DO_EXIT();
+}

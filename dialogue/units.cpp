@@ -1,0 +1,4 @@
+// The program's unit table: the system core, the object support (nothing to do here).
+#include "lifecycle/lifecycle.h"
+
+INITFINALTABLE INITFINAL = {3, 0, {{SYSTEM_INIT, nullptr}, {nullptr, nullptr}, {nullptr, nullptr}}};

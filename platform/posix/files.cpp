@@ -1,0 +1,137 @@
+// Handles, files and the process: GetStdHandle, ReadFile, WriteFile and their kin over
+// descriptors.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
+#include "platform/posix/calls.h"
+#include "platform/posix/handles.h"
+
+namespace {
+
+PosixHandle std_handles[3] = {{0, true, false}, {1, true, false}, {2, true, false}};
+PosixHandle file_handles[16];
+
+// A write to a closed pipe must fail with an error, not end the process.
+const bool sigpipe_ignored = [] {
+  std::signal(SIGPIPE, SIG_IGN);
+  return true;
+}();
+
+bool fail(int error) {
+  posix_set_last_error(posix_windows_error(error));
+  return false;
+}
+
+}  // namespace
+
+PosixHandle& posix_std_handle(int fd) { return std_handles[fd]; }
+
+PosixHandle* posix_handle(HANDLE handle) {
+  auto* h = static_cast<PosixHandle*>(handle);
+  for (PosixHandle& s : std_handles)
+    if (h == &s) return h;
+  for (PosixHandle& f : file_handles)
+    if (h == &f && f.in_use) return h;
+  return nullptr;
+}
+
+HANDLE GetStdHandle(DWORD nStdHandle) {
+  (void)sigpipe_ignored;
+  switch (nStdHandle) {
+    case STD_INPUT_HANDLE: return &std_handles[0];
+    case STD_OUTPUT_HANDLE: return &std_handles[1];
+    case STD_ERROR_HANDLE: return &std_handles[2];
+    default: posix_set_last_error(ERROR_INVALID_PARAMETER); return INVALID_HANDLE_VALUE;
+  }
+}
+
+DWORD GetFileType(HANDLE hFile) {
+  PosixHandle* h = posix_handle(hFile);
+  if (!h) return fail(EBADF), FILE_TYPE_UNKNOWN;
+  if (h->console) return FILE_TYPE_CHAR;
+  struct stat st;
+  if (posix_calls.fstat(h->fd, &st) != 0) return fail(errno), FILE_TYPE_UNKNOWN;
+  if (S_ISCHR(st.st_mode)) return FILE_TYPE_CHAR;
+  if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) return FILE_TYPE_PIPE;
+  if (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)) return FILE_TYPE_DISK;
+  return FILE_TYPE_UNKNOWN;
+}
+
+// One read: a terminal in its line mode gives one typed line, as a console does.
+BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
+              LPDWORD lpNumberOfBytesRead, OVERLAPPED*) {
+  *lpNumberOfBytesRead = 0;
+  PosixHandle* h = posix_handle(hFile);
+  if (!h) return fail(EBADF);
+  ssize_t n;
+  do n = posix_calls.read(h->fd, lpBuffer, nNumberOfBytesToRead);
+  while (n < 0 && errno == EINTR);
+  if (n < 0) return fail(errno);
+  *lpNumberOfBytesRead = static_cast<DWORD>(n);
+  return TRUE;
+}
+
+// Writes everything, as a synchronous write does on Windows: short writes go on, interrupted
+// ones are retried; a failure reports how much went out before it.
+BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
+               LPDWORD lpNumberOfBytesWritten, OVERLAPPED*) {
+  *lpNumberOfBytesWritten = 0;
+  PosixHandle* h = posix_handle(hFile);
+  if (!h) return fail(EBADF);
+  const char* bytes = static_cast<const char*>(lpBuffer);
+  DWORD done = 0;
+  while (done < nNumberOfBytesToWrite) {
+    ssize_t n = posix_calls.write(h->fd, bytes + done, nNumberOfBytesToWrite - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      *lpNumberOfBytesWritten = done;
+      if (n == 0) return posix_set_last_error(ERROR_WRITE_FAULT), FALSE;
+      return fail(errno);
+    }
+    done += static_cast<DWORD>(n);
+  }
+  *lpNumberOfBytesWritten = done;
+  return TRUE;
+}
+
+// Opens a named file: the name is a path and nothing else (no shell, no device names); the
+// descriptor is not inherited by children and never becomes a controlling terminal.
+HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD, SECURITY_ATTRIBUTES*,
+                   DWORD dwCreationDisposition, DWORD, HANDLE) {
+  PosixHandle* slot = nullptr;
+  for (PosixHandle& f : file_handles)
+    if (!f.in_use) {
+      slot = &f;
+      break;
+    }
+  if (!slot) return fail(EMFILE), INVALID_HANDLE_VALUE;
+  if (lpFileName[0] == '\0') return fail(ENOENT), INVALID_HANDLE_VALUE;
+
+  int flags = O_CLOEXEC | O_NOCTTY;
+  const bool reads = dwDesiredAccess & GENERIC_READ, writes = dwDesiredAccess & GENERIC_WRITE;
+  flags |= reads && writes ? O_RDWR : writes ? O_WRONLY : O_RDONLY;
+  if (dwCreationDisposition == CREATE_ALWAYS) flags |= O_CREAT | O_TRUNC;
+  int fd;
+  do fd = posix_calls.open(lpFileName, flags, 0666);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) return fail(errno), INVALID_HANDLE_VALUE;
+  *slot = {fd, true, false};
+  return slot;
+}
+
+BOOL CloseHandle(HANDLE hObject) {
+  PosixHandle* h = posix_handle(hObject);
+  if (!h) return fail(EBADF);
+  int rc = posix_calls.close(h->fd);  // never retried: the descriptor is gone either way
+  int error = errno;
+  if (h >= file_handles && h < file_handles + 16) *h = PosixHandle{};
+  return rc == 0 ? TRUE : fail(error);
+}
+
+void ExitProcess(UINT uExitCode) {
+  posix_calls.exit(static_cast<int>(uExitCode));
+  ::_exit(static_cast<int>(uExitCode));  // in case a replaced exit call came back
+}

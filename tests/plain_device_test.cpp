@@ -1,0 +1,217 @@
+// The plain-handle device over real files and pipes, and with failing system calls.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/posix/calls.h"
+#include "textio/textrec.h"
+
+namespace {
+
+class PlainDevice : public ::testing::Test {
+ protected:
+  TEXTREC t{};
+  std::string dir;
+  void SetUp() override {
+    INOUTRES = 0;
+    ERRNO = 0;
+    char tmpl[] = "/tmp/plain_device_XXXXXX";
+    dir = mkdtemp(tmpl);
+  }
+  void TearDown() override {
+    posix_calls = posix_default_calls;
+    INOUTRES = 0;
+    std::system(("rm -rf " + dir).c_str());
+  }
+  // Opens path as the stream's name in mode, through the device's open routine.
+  void open(const std::string& path, std::int32_t mode) {
+    ShortString<255> name;
+    name.assign(path.data(), path.size());
+    ASSIGN(t, name);
+    OPENTEXT(t, mode);
+  }
+  void write(const char* text) { WRITESTRING(0, t, ShortString<255>(text)); }
+  static std::string slurp(const std::string& path) {
+    std::string s;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+      for (int c; (c = std::fgetc(f)) != EOF;) s += static_cast<char>(c);
+      std::fclose(f);
+    }
+    return s;
+  }
+};
+
+TEST_F(PlainDevice, FileRoundTrip) {
+  const std::string path = dir + "/numbers.txt";
+  open(path, MODE_OUTPUT);
+  ASSERT_EQ(INOUTRES, 0);
+  EXPECT_EQ(t.FLUSHPROC, nullptr) << "a disk file is written only when full or flushed";
+  write("12.5");
+  WRITELINEEND(t);
+  EXPECT_EQ(slurp(path), "");
+  CLOSE(t);
+  EXPECT_EQ(slurp(path), "12.5\r\n");
+  EXPECT_EQ(t.HANDLE, UNUSEDHANDLE);
+
+  open(path, MODE_INPUT);
+  EXPECT_EQ(static_cast<double>(READREAL(t)), 12.5);
+  READLINEEND(t);
+  EXPECT_EQ(READREAL(t), 0) << "end of input after a line end is no error";
+  EXPECT_EQ(INOUTRES, 106) << "nothing, not even a blank, came before the end";
+  INOUTRES = 0;
+  CLOSE(t);
+}
+
+TEST_F(PlainDevice, OpenFailuresAreMapped) {
+  open(dir + "/missing", MODE_INPUT);
+  EXPECT_EQ(INOUTRES, 2);
+  EXPECT_EQ(t.MODE, MODE_CLOSED);
+  INOUTRES = 0;
+  std::fclose(std::fopen((dir + "/plain").c_str(), "w"));
+  open(dir + "/plain/file", MODE_OUTPUT);  // a file where a folder should be
+  EXPECT_EQ(INOUTRES, 3);
+}
+
+TEST_F(PlainDevice, CharacterDeviceIsFlushedAtLineEnds) {
+  open("/dev/null", MODE_OUTPUT);
+  EXPECT_EQ(t.FLUSHPROC, FILEWRITEFUNC);
+  write("x");
+  WRITELINEEND(t);
+  EXPECT_EQ(t.BUFFERPOS, 0);
+  EXPECT_EQ(INOUTRES, 0);
+}
+
+TEST_F(PlainDevice, FullDeviceFailsWith101AndDropsTheBytes) {
+  open("/dev/full", MODE_OUTPUT);
+  write("lost");
+  WRITELINEEND(t);
+  EXPECT_EQ(INOUTRES, 101);
+  EXPECT_EQ(t.BUFFERPOS, 0);
+  EXPECT_EQ(ERRNO, 0);
+}
+
+TEST_F(PlainDevice, ClosedPipeFailsWith101WithoutASignal) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  close(fds[0]);
+  open("/dev/fd/" + std::to_string(fds[1]), MODE_OUTPUT);
+  ASSERT_EQ(INOUTRES, 0);
+  write("nobody reads this");
+  FLUSH(t);
+  EXPECT_EQ(INOUTRES, 101);
+  INOUTRES = 0;
+  CLOSE(t);
+  close(fds[1]);
+}
+
+TEST_F(PlainDevice, PipeWhoseWriterHasGoneIsEndOfInput) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  ASSERT_EQ(::write(fds[1], "7\n", 2), 2);
+  close(fds[1]);
+  open("/dev/fd/" + std::to_string(fds[0]), MODE_INPUT);
+  EXPECT_EQ(READREAL(t), 7);
+  READLINEEND(t);
+  READLINEEND(t);
+  EXPECT_EQ(INOUTRES, 0);
+  CLOSE(t);
+  close(fds[0]);
+}
+
+// Injected failures of the system calls under the device.
+int calls_left;
+int injected_errno;
+ssize_t failing_read(int fd, void* b, size_t n) {
+  if (calls_left-- == 0) return errno = injected_errno, -1;
+  return ::read(fd, b, n);
+}
+ssize_t failing_write(int fd, const void* b, size_t n) {
+  if (calls_left-- == 0) return errno = injected_errno, -1;
+  return ::write(fd, b, n);
+}
+ssize_t short_write(int fd, const void* b, size_t n) { return ::write(fd, b, n > 3 ? 3 : n); }
+
+TEST_F(PlainDevice, ReadErrorsAreMappedAndBrokenPipeIsTheEnd) {
+  const std::string path = dir + "/in.txt";
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  std::fputs("5 6\n", f);
+  std::fclose(f);
+  struct Case {
+    int error;
+    std::uint16_t code;
+  } cases[] = {{EIO, 162}, {EBADF, 6}, {EPIPE, 0}, {EINTR, 0}};
+  for (const Case& c : cases) {
+    INOUTRES = 0;
+    open(path, MODE_INPUT);
+    posix_calls.read = failing_read;
+    calls_left = 0;
+    injected_errno = c.error;
+    long double v = READREAL(t);
+    posix_calls = posix_default_calls;
+    if (c.error == EINTR) {
+      EXPECT_EQ(v, 5) << "an interrupted read is retried";
+    } else {
+      EXPECT_EQ(t.BUFFEREND, 0) << c.error;
+      // A failed refill leaves an empty token, which is not a number.
+      EXPECT_EQ(INOUTRES, 106) << c.error;
+      INOUTRES = 0;
+      CHECKREAD(t);  // the next read asks the device again
+      t.TRANSFERPROC = FILEREADFUNC;
+      posix_calls.read = failing_read;
+      calls_left = 0;
+      injected_errno = c.error;
+      FILEREADFUNC(t);
+      posix_calls = posix_default_calls;
+      EXPECT_EQ(INOUTRES, c.code) << c.error;
+      EXPECT_EQ(ERRNO, 0);
+    }
+    INOUTRES = 0;
+    CLOSE(t);
+  }
+}
+
+TEST_F(PlainDevice, WritesGoOnAfterShortOrInterruptedCalls) {
+  const std::string path = dir + "/out.txt";
+  open(path, MODE_OUTPUT);
+  posix_calls.write = short_write;
+  write("0123456789");
+  FLUSH(t);
+  EXPECT_EQ(INOUTRES, 0);
+  posix_calls.write = failing_write;
+  calls_left = 0;
+  injected_errno = EINTR;
+  write("abc");
+  FLUSH(t);
+  EXPECT_EQ(INOUTRES, 0);
+  calls_left = 0;
+  injected_errno = ENOSPC;
+  write("def");
+  FLUSH(t);
+  EXPECT_EQ(INOUTRES, 101) << "a failed write always ends as 101";
+  posix_calls = posix_default_calls;
+  INOUTRES = 0;
+  CLOSE(t);
+  EXPECT_EQ(slurp(path), "0123456789abc");
+}
+
+TEST(ErrnoToInOutRes, Table) {
+  struct Case {
+    std::int32_t error;
+    std::uint16_t code;
+  } cases[] = {{19, 150}, {25, 156}, {31, 162}, {32, 5},  {145, 5},
+               {183, 5},  {2, 2},    {18, 18},  {33, 33}, {995, 995}};
+  for (const Case& c : cases) {
+    INOUTRES = 0;
+    ERRNO = c.error;
+    ERRNO2INOUTRES();
+    EXPECT_EQ(INOUTRES, c.code) << c.error;
+    EXPECT_EQ(ERRNO, 0);
+  }
+  INOUTRES = 0;
+}
+
+}  // namespace
