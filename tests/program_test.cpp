@@ -1,0 +1,96 @@
+// The whole program over pipes: the dialogue's bytes, its results and its exit codes.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/child.h"
+#include "textio/real_text.h"
+
+namespace {
+
+const std::string kPrompt1 = "\x82\xA2\xA5\xA4\xA8\xE2\xA5 1-\xA5 \xE7\xA8\xE1\xAB\xAE\r\n";
+const std::string kPrompt2 = "\x82\xA2\xA5\xA4\xA8\xE2\xA5 2-\xA5 \xE7\xA8\xE1\xAB\xAE\r\n";
+const std::string kResult = "\x90\xA5\xA7\xE3\xAB\xEC\xE2\xA0\xE2 ";
+
+std::string dialogue(const std::string& product) {
+  return kPrompt1 + kPrompt2 + kResult + product + "\r\n";
+}
+
+child::Result run(const std::string& input, child::Output output = child::Output::pipe) {
+  return child::run(PRODUCT_PATH, input, output);
+}
+
+struct Case {
+  const char* what;
+  std::string input;
+  std::string product;
+};
+
+TEST(Program, Products) {
+  const Case cases[] = {
+      {"both on one line", "2 3\n\n", "6.0000"},
+      {"each on its own line", "2\n3\n\n", "6.0000"},
+      {"CR LF line ends", "2\r\n3\r\n\r\n", "6.0000"},
+      {"tabs and empty lines before numbers", "\n\t2\n\n \t3\n\n", "6.0000"},
+      {"lone CRs end lines", "2\r3\r\r", "6.0000"},
+      {"text after the second number is discarded", "2 3 junk\n\n", "6.0000"},
+      {"0.1 times 0.2", "0.1 0.2\n\n", "0.0200"},
+      {"negative", "-1.5 2\n\n", "-3.0000"},
+      {"tiny negative", "-0.00001 1\n\n", "-0.0000"},
+      {"21 integer digits", "1e20 1\n\n", "100000000000000000000.0000"},
+      {"15 significant digits", "123456789012345678 1\n\n", "123456789012346000.0000"},
+      {"exponent form", "1e300 1.5\n\n", " 1.50000000000000E+300"},
+      {"first factor underflows to 0", "1e-400 5\n\n", "0.0000"},
+      {"negative zero product", "1e-400 -5\n\n", "-0.0000"},
+      {"input ends after the first line", "2\n", "0.0000"},
+  };
+  for (const Case& c : cases) {
+    child::Result r = run(c.input);
+    EXPECT_EQ(r.exit_code, 0) << c.what;
+    EXPECT_EQ(r.out, dialogue(c.product)) << c.what;
+  }
+}
+
+TEST(Program, TokenLongerThan255BytesIsCut) {
+  // The first 255 digits make the first number; the other 45 begin the second.
+  const std::string ones(300, '1');
+  child::Result r = run(ones + "\n\n");
+  std::int32_t position;
+  double first = static_cast<double>(VAL_REAL(ShortString<255>(ones.substr(0, 255).c_str()),
+                                              position));
+  double second = static_cast<double>(VAL_REAL(ShortString<255>(ones.substr(255).c_str()),
+                                               position));
+  long double p = static_cast<long double>(second);
+  p = p * static_cast<long double>(first);
+  ShortString<255> text;
+  STR_REAL(4, 4, static_cast<double>(p), 1, text);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, dialogue(std::string(reinterpret_cast<const char*>(text.text()),
+                                        text.length())));
+}
+
+TEST(Program, InputErrorsEndWith106) {
+  const Case cases[] = {
+      {"letters", "abc\n", kPrompt1},
+      {"second number not a number", "2\nx\n", kPrompt1 + kPrompt2},
+      {"no input at all", "", kPrompt1},
+      {"Ctrl-Z where a number starts", "\x1a\n", kPrompt1},
+      {"comma", "1,5 2\n\n", kPrompt1},
+  };
+  for (const Case& c : cases) {
+    child::Result r = run(c.input);
+    EXPECT_EQ(r.exit_code, 106) << c.what;
+    EXPECT_EQ(r.out, c.product) << c.what;
+  }
+}
+
+TEST(Program, FailedWritesEndWith101) {
+  child::Result full = run("2 3\n\n", child::Output::full_device);
+  EXPECT_EQ(full.signal, 0);
+  EXPECT_EQ(full.exit_code, 101);
+  child::Result closed = run("2 3\n\n", child::Output::closed_pipe);
+  EXPECT_EQ(closed.signal, 0) << "no SIGPIPE";
+  EXPECT_EQ(closed.exit_code, 101);
+}
+
+}  // namespace
