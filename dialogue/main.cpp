@@ -1,4 +1,5 @@
 // The product dialogue: two numbers read, multiplied in the 80-bit format, the product shown.
+#include "console/crt.h"
 #include "dialogue/dialogue.h"
 #include "lifecycle/lifecycle.h"
 #include "textio/textrec.h"
@@ -16,6 +17,7 @@ const ShortString<10> RESULT("\x90\xA5\xA7\xE3\xAB\xEC\xE2\xA0\xE2 ");
 
 void dialogue::main() {
   INITIALIZEUNITS();
+  CLRSCR();
 
   WRITESTRING(0, OUTPUT, PROMPT1);
   IOCHECK();

@@ -83,5 +83,112 @@ DWORD GetLastError();
 
 // The process.
 [[noreturn]] void ExitProcess(UINT uExitCode);
+void Sleep(DWORD dwMilliseconds);
+
+// The console.
+struct COORD {
+  SHORT X;
+  SHORT Y;
+};
+
+struct SMALL_RECT {
+  SHORT Left;
+  SHORT Top;
+  SHORT Right;
+  SHORT Bottom;
+};
+
+struct CONSOLE_SCREEN_BUFFER_INFO {
+  COORD dwSize;
+  COORD dwCursorPosition;
+  WORD wAttributes;
+  SMALL_RECT srWindow;
+  COORD dwMaximumWindowSize;
+};
+
+struct CHAR_INFO {
+  union {
+    WCHAR UnicodeChar;
+    CHAR AsciiChar;
+  } Char;
+  WORD Attributes;
+};
+
+struct KEY_EVENT_RECORD {
+  BOOL bKeyDown;
+  WORD wRepeatCount;
+  WORD wVirtualKeyCode;
+  WORD wVirtualScanCode;
+  union {
+    WCHAR UnicodeChar;
+    CHAR AsciiChar;
+  } uChar;
+  DWORD dwControlKeyState;
+};
+
+struct INPUT_RECORD {
+  WORD EventType;
+  union {
+    KEY_EVENT_RECORD KeyEvent;
+  } Event;
+};
+
+inline constexpr WORD KEY_EVENT = 0x0001;
+inline constexpr WORD MOUSE_EVENT = 0x0002;
+inline constexpr WORD WINDOW_BUFFER_SIZE_EVENT = 0x0004;
+inline constexpr WORD FOCUS_EVENT = 0x0010;
+
+inline constexpr DWORD RIGHT_ALT_PRESSED = 0x0001;
+inline constexpr DWORD LEFT_ALT_PRESSED = 0x0002;
+inline constexpr DWORD RIGHT_CTRL_PRESSED = 0x0004;
+inline constexpr DWORD LEFT_CTRL_PRESSED = 0x0008;
+inline constexpr DWORD SHIFT_PRESSED = 0x0010;
+inline constexpr DWORD NUMLOCK_ON = 0x0020;
+inline constexpr DWORD ENHANCED_KEY = 0x0100;
+
+inline constexpr WORD VK_BACK = 0x08;
+inline constexpr WORD VK_TAB = 0x09;
+inline constexpr WORD VK_RETURN = 0x0D;
+inline constexpr WORD VK_SHIFT = 0x10;
+inline constexpr WORD VK_CONTROL = 0x11;
+inline constexpr WORD VK_MENU = 0x12;
+inline constexpr WORD VK_CAPITAL = 0x14;
+inline constexpr WORD VK_ESCAPE = 0x1B;
+inline constexpr WORD VK_END = 0x23;
+inline constexpr WORD VK_HOME = 0x24;
+inline constexpr WORD VK_LEFT = 0x25;
+inline constexpr WORD VK_UP = 0x26;
+inline constexpr WORD VK_RIGHT = 0x27;
+inline constexpr WORD VK_DOWN = 0x28;
+inline constexpr WORD VK_NUMPAD0 = 0x60;
+inline constexpr WORD VK_DIVIDE = 0x6F;
+inline constexpr WORD VK_F1 = 0x70;
+inline constexpr WORD VK_NUMLOCK = 0x90;
+inline constexpr WORD VK_SCROLL = 0x91;
+
+BOOL GetConsoleScreenBufferInfo(HANDLE hConsoleOutput,
+                                CONSOLE_SCREEN_BUFFER_INFO* lpConsoleScreenBufferInfo);
+BOOL SetConsoleCursorPosition(HANDLE hConsoleOutput, COORD dwCursorPosition);
+BOOL WriteConsoleOutputCharacterA(HANDLE hConsoleOutput, LPCSTR lpCharacter, DWORD nLength,
+                                  COORD dwWriteCoord, LPDWORD lpNumberOfCharsWritten);
+BOOL WriteConsoleOutputAttribute(HANDLE hConsoleOutput, const WORD* lpAttribute, DWORD nLength,
+                                 COORD dwWriteCoord, LPDWORD lpNumberOfAttrsWritten);
+BOOL FillConsoleOutputCharacterA(HANDLE hConsoleOutput, CHAR cCharacter, DWORD nLength,
+                                 COORD dwWriteCoord, LPDWORD lpNumberOfCharsWritten);
+BOOL FillConsoleOutputAttribute(HANDLE hConsoleOutput, WORD wAttribute, DWORD nLength,
+                                COORD dwWriteCoord, LPDWORD lpNumberOfAttrsWritten);
+BOOL ScrollConsoleScreenBufferA(HANDLE hConsoleOutput, const SMALL_RECT* lpScrollRectangle,
+                                const SMALL_RECT* lpClipRectangle, COORD dwDestinationOrigin,
+                                const CHAR_INFO* lpFill);
+UINT GetConsoleOutputCP();
+BOOL SetConsoleOutputCP(UINT wCodePageID);
+UINT GetConsoleCP();
+UINT GetACP();
+BOOL GetNumberOfConsoleInputEvents(HANDLE hConsoleInput, LPDWORD lpcNumberOfEvents);
+BOOL ReadConsoleInputA(HANDLE hConsoleInput, INPUT_RECORD* lpBuffer, DWORD nLength,
+                       LPDWORD lpNumberOfEventsRead);
+
+// user32.
+HWND SetActiveWindow(HWND hWnd);
 
 #endif

@@ -11,7 +11,7 @@
 
 namespace {
 
-PosixHandle std_handles[3] = {{0, true, false}, {1, true, false}, {2, true, false}};
+PosixHandle std_handles[3] = {{0, true}, {1, true}, {2, true}};
 PosixHandle file_handles[16];
 
 // A write to a closed pipe must fail with an error, not end the process.
@@ -51,7 +51,7 @@ HANDLE GetStdHandle(DWORD nStdHandle) {
 DWORD GetFileType(HANDLE hFile) {
   PosixHandle* h = posix_handle(hFile);
   if (!h) return fail(EBADF), FILE_TYPE_UNKNOWN;
-  if (h->console) return FILE_TYPE_CHAR;
+  if (h->kind != HandleKind::file) return FILE_TYPE_CHAR;
   struct stat st;
   if (posix_calls.fstat(h->fd, &st) != 0) return fail(errno), FILE_TYPE_UNKNOWN;
   if (S_ISCHR(st.st_mode)) return FILE_TYPE_CHAR;
@@ -118,7 +118,7 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD, SECURITY_ATT
   do fd = posix_calls.open(lpFileName, flags, 0666);
   while (fd < 0 && errno == EINTR);
   if (fd < 0) return fail(errno), INVALID_HANDLE_VALUE;
-  *slot = {fd, true, false};
+  *slot = {fd, true, HandleKind::file};
   return slot;
 }
 

@@ -3,10 +3,12 @@
 
 #include "platform/win32.h"
 
+enum class HandleKind { file, console_input, console_screen };
+
 struct PosixHandle {
   int fd = -1;
   bool in_use = false;
-  bool console = false;  // a console input buffer or screen buffer rather than a plain file
+  HandleKind kind = HandleKind::file;
 };
 
 // The object behind handle, or nullptr when it is none of ours (or closed).
