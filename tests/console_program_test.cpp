@@ -1,0 +1,80 @@
+// The whole dialogue on the console model: typed keys in, the window's cells out.
+#include <gtest/gtest.h>
+
+#include "support/model_program.h"
+
+namespace {
+
+using namespace model;
+
+const console::Settings kScreen = {80, 25, {0, 0, 79, 24}, 0x07, 866, 866, 1251};
+
+std::vector<INPUT_RECORD> typed(std::initializer_list<const char*> lines) {
+  std::vector<INPUT_RECORD> events;
+  for (const char* line : lines) {
+    type(events, line);
+    press(events, ENTER);
+  }
+  return events;
+}
+
+TEST(DialogueOnConsole, EachNumberOnItsOwnLine) {
+  Outcome r = run_dialogue(kScreen, typed({"2", "3", ""}));
+  EXPECT_EQ(r.exit_code, 0);
+  const std::u16string expected[] = {PROMPT1, u"2", PROMPT2, u"3", RESULT + u"6.0000", u""};
+  for (int y = 0; y < 6; ++y) EXPECT_EQ(r.text_of(y), expected[y]) << "line " << y + 1;
+  EXPECT_EQ(r.cursor.X, 0);
+  EXPECT_EQ(r.cursor.Y, 6) << "the closing Enter is echoed as a line end";
+  EXPECT_EQ(r.output_codepage, 866u);
+}
+
+TEST(DialogueOnConsole, BothNumbersOnOneLineThenWaitsForEnter) {
+  Outcome r = run_dialogue(kScreen, typed({"2 3"}));
+  EXPECT_EQ(r.exit_code, WAITING) << "one more Enter is needed after the result";
+  const std::u16string expected[] = {PROMPT1, u"2 3", PROMPT2, RESULT + u"6.0000", u""};
+  for (int y = 0; y < 5; ++y) EXPECT_EQ(r.text_of(y), expected[y]) << "line " << y + 1;
+  EXPECT_EQ(r.cursor.Y, 4);
+  EXPECT_EQ(r.output_codepage, 1251u) << "the editor switched the page while it waits";
+
+  Outcome done = run_dialogue(kScreen, typed({"2 3", ""}));
+  EXPECT_EQ(done.exit_code, 0);
+}
+
+TEST(DialogueOnConsole, TextAfterTheSecondNumberIsDiscarded) {
+  Outcome r = run_dialogue(kScreen, typed({"1.5 -2 rest", ""}));
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.text_of(3), RESULT + u"-3.0000");
+}
+
+TEST(DialogueOnConsole, LettersEndWith106BeforeTheSecondPrompt) {
+  Outcome r = run_dialogue(kScreen, typed({"abc"}));
+  EXPECT_EQ(r.exit_code, 106);
+  EXPECT_EQ(r.text_of(1), u"abc");
+  EXPECT_EQ(r.text_of(2), u"");
+}
+
+TEST(DialogueOnConsole, ClearsOnlyTheWindowOfALargerBuffer) {
+  console::Settings s = {80, 300, {0, 100, 79, 124}, 0x1E, 866, 866, 1251};
+  Outcome r = run_dialogue(s, typed({"2", "3", ""}), [] {
+    DWORD done;
+    FillConsoleOutputCharacterA(GetStdHandle(STD_OUTPUT_HANDLE), '#', 80 * 300, {0, 0}, &done);
+  });
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.text_of(99), std::u16string(80, u'#'));
+  EXPECT_EQ(r.text_of(100), PROMPT1);
+  EXPECT_EQ(r.cells[100 * 80].Attributes, 0x1E);
+  EXPECT_EQ(r.text_of(104), RESULT + u"6.0000");
+  EXPECT_EQ(r.text_of(110), u"");
+  EXPECT_EQ(r.text_of(125), std::u16string(80, u'#'));
+}
+
+TEST(DialogueOnConsole, ScrollsAtTheBottomOfTheWindow) {
+  console::Settings s = {40, 4, {0, 0, 39, 3}, 0x07, 866, 866, 1251};
+  Outcome r = run_dialogue(s, typed({"2", "3", ""}));
+  EXPECT_EQ(r.exit_code, 0);
+  const std::u16string expected[] = {u"3", RESULT + u"6.0000", u"", u""};
+  for (int y = 0; y < 4; ++y) EXPECT_EQ(r.text_of(y), expected[y]) << "line " << y + 1;
+  EXPECT_EQ(r.cursor.Y, 3);
+}
+
+}  // namespace
