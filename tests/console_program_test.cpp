@@ -1,11 +1,29 @@
 // The whole dialogue on the console model: typed keys in, the window's cells out.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <new>
+
 #include "support/model_program.h"
+
+// Every heap allocation of the test process is counted, so a run can tell whether the
+// program allocated.
+namespace {
+std::size_t allocations;
+}
+void* operator new(std::size_t n) {
+  ++allocations;
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
 using namespace model;
+
+const bool counting = (allocation_count = [] { return allocations; }, true);
 
 const console::Settings kScreen = {80, 25, {0, 0, 79, 24}, 0x07, 866, 866, 1251};
 
@@ -26,6 +44,9 @@ TEST(DialogueOnConsole, EachNumberOnItsOwnLine) {
   EXPECT_EQ(r.cursor.X, 0);
   EXPECT_EQ(r.cursor.Y, 6) << "the closing Enter is echoed as a line end";
   EXPECT_EQ(r.output_codepage, 866u);
+  ASSERT_TRUE(counting);
+  ASSERT_GT(allocation_count(), 0u) << "the counter sees the test process's own allocations";
+  EXPECT_EQ(r.allocations, 0u) << "nothing on the dialogue's path allocates";
 }
 
 TEST(DialogueOnConsole, BothNumbersOnOneLineThenWaitsForEnter) {

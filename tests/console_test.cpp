@@ -69,6 +69,7 @@ TEST_F(Console, PromptIsOneRunInTheAnsiCodePage) {
   CLRSCR();
   write("\x82\xA2\xA5\xA4\xA8\xE2\xA5 1-\xA5 \xE7\xA8\xE1\xAB\xAE\r\n");
   EXPECT_EQ(model::text_of(0), model::PROMPT1);
+  EXPECT_EQ(console::character_requests(), 1u) << "the run is one character request";
   for (int x = 0; x < 17; ++x) EXPECT_EQ(console::cell(x, 0).Attributes, 0x1E) << x;
   EXPECT_EQ(cursor(), std::make_pair(0, 1));
   EXPECT_EQ(console::output_codepage(), 866u) << "the console's code page is restored";
@@ -159,6 +160,7 @@ TEST_F(Console, WindowInsideALargerBuffer) {
 TEST_F(Console, FullBufferIsOneRunOnTheCursorRow) {
   attach({300, 5, {0, 0, 79, 4}, 0x07, 866, 866, 1251});
   write(std::string(256, 'z'));
+  EXPECT_EQ(console::character_requests(), 1u);
   EXPECT_EQ(model::row(0, 0, 255), std::u16string(256, u'z'));
   EXPECT_EQ(model::text_of(1), u"");
   EXPECT_EQ(cursor(), std::make_pair(256, 0));

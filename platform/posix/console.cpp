@@ -23,6 +23,7 @@ CHAR_INFO scratch[console::MAX_CELLS];  // the source rectangle while it moves
 constexpr std::size_t QUEUE_SIZE = 4096;
 INPUT_RECORD queue[QUEUE_SIZE];
 std::size_t queue_head, queue_count;
+std::size_t character_request_count;
 
 bool is_kind(HANDLE handle, HandleKind kind) {
   PosixHandle* h = posix_handle(handle);
@@ -83,6 +84,7 @@ bool console::attach_model(const Settings& s) {
   for (std::size_t i = 0; i < static_cast<std::size_t>(s.width) * s.height; ++i)
     cells[i] = CHAR_INFO{{u' '}, s.attribute};
   queue_head = queue_count = 0;
+  character_request_count = 0;
   posix_std_handle(0).kind = HandleKind::console_input;
   posix_std_handle(1).kind = HandleKind::console_screen;
   posix_std_handle(2).kind = HandleKind::console_screen;
@@ -93,6 +95,7 @@ CHAR_INFO console::cell(int x, int y) { return at(x, y); }
 COORD console::size() { return the_console.size; }
 COORD console::cursor() { return the_console.cursor; }
 UINT console::output_codepage() { return the_console.output_codepage; }
+std::size_t console::character_requests() { return character_request_count; }
 
 bool console::push_event(const INPUT_RECORD& event) {
   if (queue_count == QUEUE_SIZE) return false;
@@ -119,6 +122,7 @@ BOOL SetConsoleCursorPosition(HANDLE h, COORD position) {
 }
 
 BOOL WriteConsoleOutputCharacterA(HANDLE h, LPCSTR chars, DWORD n, COORD c, LPDWORD done) {
+  ++character_request_count;
   return run_of_cells(h, c, n, done,
                       [&](CHAR_INFO& cell, DWORD i) { cell.Char.UnicodeChar = output_char(chars[i]); });
 }

@@ -29,6 +29,9 @@ COORD size();
 COORD cursor();
 UINT output_codepage();
 
+// How many WriteConsoleOutputCharacterA requests have been made since the model was attached.
+std::size_t character_requests();
+
 // Key events for ReadConsoleInputA, oldest first; false when the queue is full.
 bool push_event(const INPUT_RECORD& event);
 std::size_t pending_events();

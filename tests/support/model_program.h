@@ -22,6 +22,7 @@ struct Outcome {
   COORD size{}, cursor{};
   UINT output_codepage = 0;
   std::vector<CHAR_INFO> cells;
+  std::size_t allocations = 0;  // heap allocations the program made, when counted
   int exit_code = -1;
 
   std::u16string text_of(int y) const {
@@ -32,9 +33,13 @@ struct Outcome {
   }
 };
 
+// A test that counts heap allocations sets this; runs then report how many the program made.
+inline std::size_t (*allocation_count)() = nullptr;
+
 namespace detail {
 
 inline int dump_fd = -1;
+inline std::size_t allocations_at_start;
 
 inline void put(const void* p, size_t n) {
   for (auto* b = static_cast<const char*>(p); n > 0;) {
@@ -52,6 +57,8 @@ inline void dump_and_exit(int code) {
   put(&size, sizeof size);
   put(&cursor, sizeof cursor);
   put(&cp, sizeof cp);
+  std::size_t allocations = allocation_count ? allocation_count() - allocations_at_start : 0;
+  put(&allocations, sizeof allocations);
   for (int y = 0; y < size.Y; ++y)
     for (int x = 0; x < size.X; ++x) {
       CHAR_INFO c = console::cell(x, y);
@@ -94,12 +101,14 @@ inline Outcome run_dialogue(const console::Settings& settings, const std::vector
     for (const INPUT_RECORD& k : keys) console::push_event(k);
     posix_calls.exit = detail::dump_and_exit;
     posix_calls.usleep = detail::no_more_keys;
+    if (allocation_count) detail::allocations_at_start = allocation_count();
     dialogue::main();
   }
   close(fds[1]);
   if (detail::get(fds[0], &run.size, sizeof run.size) &&
       detail::get(fds[0], &run.cursor, sizeof run.cursor) &&
-      detail::get(fds[0], &run.output_codepage, sizeof run.output_codepage)) {
+      detail::get(fds[0], &run.output_codepage, sizeof run.output_codepage) &&
+      detail::get(fds[0], &run.allocations, sizeof run.allocations)) {
     run.cells.resize(static_cast<size_t>(run.size.X) * run.size.Y);
     detail::get(fds[0], run.cells.data(), run.cells.size() * sizeof(CHAR_INFO));
   }
