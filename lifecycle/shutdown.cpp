@@ -12,8 +12,6 @@ void INTERNALEXIT() {
   FLUSH(ERROUTPUT);
   FLUSH(STDOUT);
   FLUSH(STDERR);
-  // Output that could not be written is no success: a normal end then reports the failure.
-  if (INOUTRES != 0 && operatingsystem_result == 0) operatingsystem_result = INOUTRES & 0xFF;
 }
 
 [[noreturn]] void SYSTEM_EXIT() { ExitProcess(static_cast<UINT>(operatingsystem_result)); }

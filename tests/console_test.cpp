@@ -16,7 +16,11 @@ namespace {
 using model::Key;
 
 // The editor waits for a key that no test will send: the test fails instead of hanging.
-int no_more_keys(useconds_t) { throw std::runtime_error("waiting for a key that never comes"); }
+useconds_t last_pause;
+int no_more_keys(useconds_t pause) {
+  last_pause = pause;
+  throw std::runtime_error("waiting for a key that never comes");
+}
 
 class Console : public ::testing::Test {
  protected:
@@ -281,6 +285,16 @@ TEST_F(Console, EchoOfTypedLine) {
   SetUp();
   EXPECT_EQ(read_line(keys({"123", model::ESC, model::ENTER})), "\r\n");
   EXPECT_EQ(model::text_of(0), u"") << "erased by backspace, blank, backspace";
+}
+
+TEST_F(Console, WaitingForAKeyPollsEveryMillisecond) {
+  std::vector<INPUT_RECORD> events;
+  model::press(events, model::Key{VK_SHIFT, 0x2A, 0});  // dropped: not a key
+  for (const INPUT_RECORD& e : events) console::push_event(e);
+  last_pause = 0;
+  EXPECT_THROW(CRTREAD(INPUT), std::runtime_error);
+  EXPECT_EQ(last_pause, 1000u);
+  EXPECT_EQ(console::pending_events(), 0u) << "every waiting event was drained first";
 }
 
 TEST_F(Console, LineHoldsAtMost254Bytes) {

@@ -46,9 +46,15 @@ bool parse_extended(const char* hex, long double& value) {
 }
 
 void print_extended(long double value) {
+  static const char digits[] = "0123456789ABCDEF";
   std::uint8_t image[10];
   std::memcpy(image, &value, 10);
-  for (int i = 9; i >= 0; --i) std::printf("%02X", image[i]);
+  char hex[20];
+  for (int i = 0; i < 10; ++i) {
+    hex[2 * i] = digits[image[9 - i] >> 4];
+    hex[2 * i + 1] = digits[image[9 - i] & 15];
+  }
+  std::fwrite(hex, 1, sizeof hex, stdout);
 }
 
 bool parse_int32(const char* text, std::int32_t& out) {
