@@ -48,6 +48,11 @@ Val val_real(const std::string& token) {
 
 bool same_bits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
 
+TEST(Environment, ExtendedPrecisionRoundingToNearest) {
+  // Precision control 64 bits and rounding to nearest, as start-up sets them.
+  EXPECT_EQ(x87::control_word() & 0x0F00, 0x0300);
+}
+
 struct Shown {
   const char* what;
   double value;

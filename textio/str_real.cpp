@@ -40,7 +40,10 @@ struct Digits {
   void put(std::int64_t digit);
 };
 
-std::uint8_t digit_char(std::int64_t digit) { return static_cast<std::uint8_t>(48 + digit); }
+// The byte 48 + digit, modulo 256 (digits outside 0..9 arise next to rounding boundaries).
+std::uint8_t digit_char(std::int64_t digit) {
+  return static_cast<std::uint8_t>(48u + static_cast<std::uint64_t>(digit));
+}
 
 // Adds one at position and carries leftwards; a carry past the first digit ends in the carry
 // slot, which is "0" until then.

@@ -1,0 +1,71 @@
+// The console requests of the platform layer on the model: rectangles, runs of cells, code
+// pages and handles that are not a console.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/posix/console.h"
+#include "support/model.h"
+
+namespace {
+
+HANDLE out() { return GetStdHandle(STD_OUTPUT_HANDLE); }
+
+// A 6 x 6 buffer whose row y holds the letters of row y: "aaaaaa", "bbbbbb", ...
+void lettered() {
+  ASSERT_TRUE(console::attach_model({6, 6, {0, 0, 5, 5}, 0x07, 866, 866, 1251}));
+  DWORD done;
+  for (SHORT y = 0; y < 6; ++y)
+    FillConsoleOutputCharacterA(out(), static_cast<CHAR>('a' + y), 6, {0, y}, &done);
+}
+
+TEST(ConsoleRequests, ScrollMovesInsideTheClipAndFillsWhatItLeaves) {
+  lettered();
+  const SMALL_RECT scroll = {1, 1, 4, 4}, clip = {0, 0, 5, 4};
+  CHAR_INFO fill{};
+  fill.Char.AsciiChar = '.';
+  fill.Attributes = 0x4F;
+  ASSERT_TRUE(ScrollConsoleScreenBufferA(out(), &scroll, &clip, {1, 2}, &fill));
+  const char16_t* rows[] = {u"aaaaaa", u"b....b", u"cbbbbc", u"dccccd", u"edddde", u"ffffff"};
+  for (int y = 0; y < 6; ++y) EXPECT_EQ(model::row(y, 0, 5), rows[y]) << y;
+  EXPECT_EQ(console::cell(1, 1).Attributes, 0x4F);
+  EXPECT_EQ(console::cell(0, 1).Attributes, 0x07);
+}
+
+TEST(ConsoleRequests, RunsGoOnAtTheNextRowAndStopAtTheEnd) {
+  lettered();
+  DWORD done;
+  ASSERT_TRUE(WriteConsoleOutputCharacterA(out(), "0123456789", 10, {4, 4}, &done));
+  EXPECT_EQ(done, 8u);
+  EXPECT_EQ(model::row(4, 0, 5), u"eeee01");
+  EXPECT_EQ(model::row(5, 0, 5), u"234567");
+  EXPECT_FALSE(WriteConsoleOutputCharacterA(out(), "x", 1, {6, 0}, &done)) << "outside";
+  EXPECT_FALSE(SetConsoleCursorPosition(out(), {0, 6}));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+TEST(ConsoleRequests, CharactersTakeTheCodePageOfTheirWrite) {
+  lettered();
+  DWORD done;
+  WriteConsoleOutputCharacterA(out(), "\xE2", 1, {0, 0}, &done);
+  ASSERT_TRUE(SetConsoleOutputCP(1251));
+  WriteConsoleOutputCharacterA(out(), "\xE2", 1, {1, 0}, &done);
+  EXPECT_EQ(model::row(0, 0, 1), u"\u0442\u0432") << "te in 866, ve in 1251";
+  EXPECT_FALSE(SetConsoleOutputCP(12345));
+  EXPECT_EQ(GetConsoleOutputCP(), 1251u);
+}
+
+TEST(ConsoleRequests, HandlesThatAreNotAConsoleFail) {
+  lettered();
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  DWORD n;
+  EXPECT_FALSE(GetConsoleScreenBufferInfo(GetStdHandle(STD_INPUT_HANDLE), &info));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  EXPECT_FALSE(GetNumberOfConsoleInputEvents(out(), &n));
+  HANDLE file = CreateFileA("/dev/null", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(FillConsoleOutputCharacterA(file, ' ', 1, {0, 0}, &n));
+  CloseHandle(file);
+}
+
+}  // namespace
