@@ -74,8 +74,8 @@ void WRITECHAR(std::uint8_t c) {
 void WRITESTR(const std::uint8_t* run, std::uint32_t length) {
   DWORD done;
   const WORD attribute = TEXTATTR;
-  WriteConsoleOutputCharacterA(screen(), reinterpret_cast<LPCSTR>(run), length,
-                               cell(CURRX, CURRY), &done);
+  WriteConsoleOutputCharacterA(screen(), reinterpret_cast<LPCSTR>(run), length, cell(CURRX, CURRY),
+                               &done);
   for (std::uint32_t i = 0; i < length; ++i)
     WriteConsoleOutputAttribute(screen(), &attribute, 1, cell(CURRX + i, CURRY), &done);
   CURRX += length;
@@ -83,9 +83,11 @@ void WRITESTR(const std::uint8_t* run, std::uint32_t length) {
 
 // Window line n goes; the lines below move up and the bottom line becomes blanks.
 void REMOVELINE(std::uint32_t line) {
-  const SMALL_RECT scroll = {static_cast<SHORT>(WINDMINX - 1), static_cast<SHORT>(WINDMINY + line - 1),
+  const SMALL_RECT scroll = {static_cast<SHORT>(WINDMINX - 1),
+                             static_cast<SHORT>(WINDMINY + line - 1),
                              static_cast<SHORT>(WINDMAXX - 1), static_cast<SHORT>(WINDMAXY - 1)};
-  const SMALL_RECT clip = {static_cast<SHORT>(WINDMINX - 1), static_cast<SHORT>(WINDMINY + line - 2),
+  const SMALL_RECT clip = {static_cast<SHORT>(WINDMINX - 1),
+                           static_cast<SHORT>(WINDMINY + line - 2),
                            static_cast<SHORT>(WINDMAXX - 1), static_cast<SHORT>(WINDMAXY - 1)};
   CHAR_INFO fill{};
   fill.Char.AsciiChar = ' ';

@@ -3,4 +3,5 @@
 #include "console/crt.h"
 #include "lifecycle/lifecycle.h"
 
-INITFINALTABLE INITFINAL = {3, 0, {{SYSTEM_INIT, nullptr}, {nullptr, nullptr}, {CRT_INIT, nullptr}}};
+INITFINALTABLE INITFINAL = {
+    3, 0, {{SYSTEM_INIT, nullptr}, {nullptr, nullptr}, {CRT_INIT, nullptr}}};

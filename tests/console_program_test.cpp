@@ -23,7 +23,8 @@ namespace {
 
 using namespace model;
 
-const bool counting = (allocation_count = [] { return allocations; }, true);
+const bool counting = (
+    allocation_count = [] { return allocations; }, true);
 
 const console::Settings kScreen = {80, 25, {0, 0, 79, 24}, 0x07, 866, 866, 1251};
 

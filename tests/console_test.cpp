@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
-#include <variant>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "console/crt.h"
@@ -232,7 +232,7 @@ TEST_F(Console, LineEditorKeys) {
   press(repeated, ENTER);
   std::vector<INPUT_RECORD> code_zero;
   press(code_zero, Key{0xFF, 0x00, 0});  // a special key with extended code 0
-  type(code_zero, "2");                   // taken as that key's code, so ignored
+  type(code_zero, "2");                  // taken as that key's code, so ignored
   press(code_zero, ENTER);
 
   const Edit edits[] = {
@@ -323,18 +323,27 @@ TEST_F(Console, ExtendedCodesWithModifiers) {
   struct Case {
     std::uint8_t scan, state, code;
   } cases[] = {
-      {0x02, LEFT_ALT_PRESSED, 0x78},   {0x0D, RIGHT_ALT_PRESSED, 0x83},
-      {0x1C, LEFT_ALT_PRESSED, 0xA6},   {0x3B, LEFT_ALT_PRESSED, 0x68},
-      {0x53, LEFT_ALT_PRESSED, 0xA3},   {0x58, LEFT_ALT_PRESSED, 0x8C},
-      {0x0F, LEFT_CTRL_PRESSED, 0x94},  {0x37, RIGHT_CTRL_PRESSED, 0x96},
-      {0x44, LEFT_CTRL_PRESSED, 0x67},  {0x4E, LEFT_CTRL_PRESSED, 0x4E},
-      {0x53, LEFT_CTRL_PRESSED, 0x93},  {0x57, LEFT_CTRL_PRESSED, 0x89},
-      {0x3B, SHIFT_PRESSED, 0x54},      {0x58, SHIFT_PRESSED, 0x88},
-      {0x57, 0, 0x85},                  {0x4B, SHIFT_PRESSED, 0x4B},
+      {0x02, LEFT_ALT_PRESSED, 0x78},
+      {0x0D, RIGHT_ALT_PRESSED, 0x83},
+      {0x1C, LEFT_ALT_PRESSED, 0xA6},
+      {0x3B, LEFT_ALT_PRESSED, 0x68},
+      {0x53, LEFT_ALT_PRESSED, 0xA3},
+      {0x58, LEFT_ALT_PRESSED, 0x8C},
+      {0x0F, LEFT_CTRL_PRESSED, 0x94},
+      {0x37, RIGHT_CTRL_PRESSED, 0x96},
+      {0x44, LEFT_CTRL_PRESSED, 0x67},
+      {0x4E, LEFT_CTRL_PRESSED, 0x4E},
+      {0x53, LEFT_CTRL_PRESSED, 0x93},
+      {0x57, LEFT_CTRL_PRESSED, 0x89},
+      {0x3B, SHIFT_PRESSED, 0x54},
+      {0x58, SHIFT_PRESSED, 0x88},
+      {0x57, 0, 0x85},
+      {0x4B, SHIFT_PRESSED, 0x4B},
       {0x3B, LEFT_ALT_PRESSED | LEFT_CTRL_PRESSED, 0x68},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(REMAPSCANCODE(c.scan, c.state), c.code) << std::hex << int(c.scan) << " " << int(c.state);
+    EXPECT_EQ(REMAPSCANCODE(c.scan, c.state), c.code)
+        << std::hex << int(c.scan) << " " << int(c.state);
 }
 
 }  // namespace

@@ -56,17 +56,17 @@ TEST(Program, TokenLongerThan255BytesIsCut) {
   const std::string ones(300, '1');
   child::Result r = run(ones + "\n\n");
   std::int32_t position;
-  double first = static_cast<double>(VAL_REAL(ShortString<255>(ones.substr(0, 255).c_str()),
-                                              position));
-  double second = static_cast<double>(VAL_REAL(ShortString<255>(ones.substr(255).c_str()),
-                                               position));
+  double first =
+      static_cast<double>(VAL_REAL(ShortString<255>(ones.substr(0, 255).c_str()), position));
+  double second =
+      static_cast<double>(VAL_REAL(ShortString<255>(ones.substr(255).c_str()), position));
   long double p = static_cast<long double>(second);
   p = p * static_cast<long double>(first);
   ShortString<255> text;
   STR_REAL(4, 4, static_cast<double>(p), 1, text);
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.out, dialogue(std::string(reinterpret_cast<const char*>(text.text()),
-                                        text.length())));
+  EXPECT_EQ(r.out,
+            dialogue(std::string(reinterpret_cast<const char*>(text.text()), text.length())));
 }
 
 TEST(Program, InputErrorsEndWith106) {

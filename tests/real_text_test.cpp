@@ -1,5 +1,7 @@
 // Number text: every example of the documented behaviour, in both directions, and the
 // rounding boundaries that a one-step change in the algorithms would move.
+#include "textio/real_text.h"
+
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -11,7 +13,6 @@
 
 #include "lifecycle/x87.h"
 #include "textio/extended.h"
-#include "textio/real_text.h"
 
 namespace {
 
@@ -23,7 +24,8 @@ std::string str_real(long double value, int width, int decimals, int type = 1) {
 
 long double from_hex20(const char* hex) {
   std::uint8_t image[10];
-  for (int i = 0; i < 10; ++i) image[9 - i] = static_cast<std::uint8_t>(std::stoi(std::string(hex + 2 * i, 2), nullptr, 16));
+  for (int i = 0; i < 10; ++i)
+    image[9 - i] = static_cast<std::uint8_t>(std::stoi(std::string(hex + 2 * i, 2), nullptr, 16));
   long double v = 0;
   std::memcpy(&v, image, 10);
   return v;
@@ -98,8 +100,7 @@ const Shown kDialogueTexts[] = {
 };
 
 TEST(StrReal, DialogueSettings) {
-  for (const Shown& c : kDialogueTexts)
-    EXPECT_EQ(str_real(c.value, 4, 4), c.text) << c.what;
+  for (const Shown& c : kDialogueTexts) EXPECT_EQ(str_real(c.value, 4, 4), c.text) << c.what;
 }
 
 struct Formatted {
@@ -213,15 +214,35 @@ struct Parsed {
 
 TEST(ValReal, GrammarAndErrorPositions) {
   const Parsed cases[] = {
-      {"12", 12, 0},       {" 12", 12, 0},       {"\t12", 12, 0},
-      {"+.5", 0.5, 0},     {"1.", 1, 0},         {"-0", -0.0L, 0},
-      {"1E5", 1e5, 0},     {"1e+5", 1e5, 0},     {"-1.5e-3", -(1.5L / 1000), 0},
-      {"", 0, 1},          {"+", 0, 2},          {"-", 0, 2},
-      {".", 0, 2},         {"-.", 0, 3},         {"e5", 0, 1},
-      {"1e", 0, 3},        {"1e+", 0, 4},        {"1ex", 0, 3},
-      {"12abc", 0, 3},     {"1,5", 0, 2},        {"1.2.3", 0, 4},
-      {"1e2.5", 0, 4},     {"Inf", 0, 1},        {"NaN", 0, 1},
-      {"12 ", 0, 3},       {"\xB3" "1", 0, 1},   {"0.1", extended::TENTH, 0},
+      {"12", 12, 0},
+      {" 12", 12, 0},
+      {"\t12", 12, 0},
+      {"+.5", 0.5, 0},
+      {"1.", 1, 0},
+      {"-0", -0.0L, 0},
+      {"1E5", 1e5, 0},
+      {"1e+5", 1e5, 0},
+      {"-1.5e-3", -(1.5L / 1000), 0},
+      {"", 0, 1},
+      {"+", 0, 2},
+      {"-", 0, 2},
+      {".", 0, 2},
+      {"-.", 0, 3},
+      {"e5", 0, 1},
+      {"1e", 0, 3},
+      {"1e+", 0, 4},
+      {"1ex", 0, 3},
+      {"12abc", 0, 3},
+      {"1,5", 0, 2},
+      {"1.2.3", 0, 4},
+      {"1e2.5", 0, 4},
+      {"Inf", 0, 1},
+      {"NaN", 0, 1},
+      {"12 ", 0, 3},
+      {"\xB3"
+       "1",
+       0, 1},
+      {"0.1", extended::TENTH, 0},
       {"2.5e-5", 2.5L / 100000, 0},
   };
   for (const Parsed& c : cases) {
@@ -239,9 +260,9 @@ TEST(ValReal, ScalingAtTheEdgesOfTheRange) {
     long double value;
   };
   const Edge cases[] = {
-      {"1e4932", false, 0},   {"1.2e4932", true, 0},  {"119e4930", true, 0},
-      {"0e9862", false, 0},   {"1e-9862", false, 0},  {"0e9863", true, 0},
-      {"1e-9863", true, 0},   {"1e-4952", false, 0},  {"1e5000x", true, 0},
+      {"1e4932", false, 0},       {"1.2e4932", true, 0},       {"119e4930", true, 0},
+      {"0e9862", false, 0},       {"1e-9862", false, 0},       {"0e9863", true, 0},
+      {"1e-9863", true, 0},       {"1e-4952", false, 0},       {"1e5000x", true, 0},
       {"1e99999999999", true, 0}, {"1e-99999999999", true, 0},
   };
   for (const Edge& c : cases) {

@@ -208,16 +208,40 @@ TEST_F(Streams, ReadRealFlows) {
   const ReadCase cases[] = {
       {"number and blank", {"2 3\r\n"}, 2, 0, " 3\r\n"},
       {"blanks, tabs and empty lines first", {"\r\n", "\t \r\n", "  7\r\n"}, 7, 0, "\r\n"},
-      {"control bytes count as blanks", {"\x01\x1f" "4\x02" "5"}, 4, 0, "\x02" "5"},
+      {"control bytes count as blanks",
+       {"\x01\x1f"
+        "4\x02"
+        "5"},
+       4,
+       0,
+       "\x02"
+       "5"},
       {"token runs on into the next refill", {"12", "34 "}, 1234, 0, " "},
       {"not a number", {"abc\r\n"}, 0, 106, "\r\n"},
       {"empty input", {}, 0, 106, ""},
       {"blanks then end of input", {"\r\n"}, 0, 0, ""},
-      {"Ctrl-Z where a number starts", {"\x1a" "5\r\n"}, 0, 106, "\x1a" "5\r\n"},
-      {"blanks then Ctrl-Z", {" \x1a" "5"}, 0, 106, "\x1a" "5"},
-      {"Ctrl-Z ends a token", {"8\x1a" "9"}, 8, 0, "\x1a" "9"},
-      {"token cut after 255 bytes", {long_token.substr(0, 200), long_token.substr(200)}, 0, 0,
-       "2"},
+      {"Ctrl-Z where a number starts",
+       {"\x1a"
+        "5\r\n"},
+       0,
+       106,
+       "\x1a"
+       "5\r\n"},
+      {"blanks then Ctrl-Z",
+       {" \x1a"
+        "5"},
+       0,
+       106,
+       "\x1a"
+       "5"},
+      {"Ctrl-Z ends a token",
+       {"8\x1a"
+        "9"},
+       8,
+       0,
+       "\x1a"
+       "9"},
+      {"token cut after 255 bytes", {long_token.substr(0, 200), long_token.substr(200)}, 0, 0, "2"},
   };
   for (const ReadCase& c : cases) {
     SetUp();

@@ -1,4 +1,5 @@
 // Writing to an output stream: bytes, blanks, strings, numbers and line ends.
+#include <array>
 #include <cstring>
 
 #include "textio/real_text.h"
@@ -21,16 +22,16 @@ void WRITEBUFFER(TEXTREC& t, const void* bytes, std::int32_t count) {
   t.BUFFERPOS += count;
 }
 
+// Written a buffer's worth at a time; the pieces reach the device as one long write's would.
 void WRITEBLANKS(TEXTREC& t, std::int32_t count) {
-  static const std::uint8_t blanks[TEXTRECBUFSIZE] = {
-#define B8 ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '
-#define B64 B8, B8, B8, B8, B8, B8, B8, B8
-      B64, B64, B64, B64
-#undef B64
-#undef B8
-  };
-  for (; count > TEXTRECBUFSIZE; count -= TEXTRECBUFSIZE) WRITEBUFFER(t, blanks, TEXTRECBUFSIZE);
-  WRITEBUFFER(t, blanks, count);
+  static constexpr auto blanks = [] {
+    std::array<std::uint8_t, TEXTRECBUFSIZE> b{};
+    b.fill(' ');
+    return b;
+  }();
+  for (; count > TEXTRECBUFSIZE; count -= TEXTRECBUFSIZE)
+    WRITEBUFFER(t, blanks.data(), TEXTRECBUFSIZE);
+  WRITEBUFFER(t, blanks.data(), count);
 }
 
 void WRITESTRING(std::int32_t width, TEXTREC& t, const std::uint8_t* text) {

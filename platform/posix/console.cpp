@@ -77,10 +77,14 @@ bool console::attach_model(const Settings& s) {
   if (s.width <= 0 || s.height <= 0 ||
       static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height) > MAX_CELLS)
     return false;
-  the_console = {true,         {s.width, s.height},
-                 s.window,     {s.window.Left, s.window.Top},
-                 s.attribute,  s.output_codepage,
-                 s.input_codepage, s.ansi_codepage};
+  the_console.attached = true;
+  the_console.size = {s.width, s.height};
+  the_console.window = s.window;
+  the_console.cursor = {s.window.Left, s.window.Top};
+  the_console.attribute = s.attribute;
+  the_console.output_codepage = s.output_codepage;
+  the_console.input_codepage = s.input_codepage;
+  the_console.ansi_codepage = s.ansi_codepage;
   for (std::size_t i = 0; i < static_cast<std::size_t>(s.width) * s.height; ++i)
     cells[i] = CHAR_INFO{{u' '}, s.attribute};
   queue_head = queue_count = 0;
@@ -109,7 +113,10 @@ BOOL GetConsoleScreenBufferInfo(HANDLE h, CONSOLE_SCREEN_BUFFER_INFO* info) {
   if (!screen(h)) return FALSE;
   const SHORT max_x = static_cast<SHORT>(the_console.window.Right - the_console.window.Left + 1);
   const SHORT max_y = static_cast<SHORT>(the_console.window.Bottom - the_console.window.Top + 1);
-  *info = {the_console.size, the_console.cursor, the_console.attribute, the_console.window,
+  *info = {the_console.size,
+           the_console.cursor,
+           the_console.attribute,
+           the_console.window,
            {max_x, max_y}};
   return TRUE;
 }
@@ -123,12 +130,12 @@ BOOL SetConsoleCursorPosition(HANDLE h, COORD position) {
 
 BOOL WriteConsoleOutputCharacterA(HANDLE h, LPCSTR chars, DWORD n, COORD c, LPDWORD done) {
   ++character_request_count;
-  return run_of_cells(h, c, n, done,
-                      [&](CHAR_INFO& cell, DWORD i) { cell.Char.UnicodeChar = output_char(chars[i]); });
+  return run_of_cells(h, c, n, done, [&](CHAR_INFO& cell, DWORD i) {
+    cell.Char.UnicodeChar = output_char(chars[i]);
+  });
 }
 
-BOOL WriteConsoleOutputAttribute(HANDLE h, const WORD* attributes, DWORD n, COORD c,
-                                 LPDWORD done) {
+BOOL WriteConsoleOutputAttribute(HANDLE h, const WORD* attributes, DWORD n, COORD c, LPDWORD done) {
   return run_of_cells(h, c, n, done,
                       [&](CHAR_INFO& cell, DWORD i) { cell.Attributes = attributes[i]; });
 }

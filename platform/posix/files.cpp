@@ -15,7 +15,7 @@ PosixHandle std_handles[3] = {{0, true}, {1, true}, {2, true}};
 PosixHandle file_handles[16];
 
 // A write to a closed pipe must fail with an error, not end the process.
-const bool sigpipe_ignored = [] {
+[[maybe_unused]] const bool sigpipe_ignored = [] {
   std::signal(SIGPIPE, SIG_IGN);
   return true;
 }();
@@ -39,7 +39,6 @@ PosixHandle* posix_handle(HANDLE handle) {
 }
 
 HANDLE GetStdHandle(DWORD nStdHandle) {
-  (void)sigpipe_ignored;
   switch (nStdHandle) {
     case STD_INPUT_HANDLE: return &std_handles[0];
     case STD_OUTPUT_HANDLE: return &std_handles[1];

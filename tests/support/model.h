@@ -51,8 +51,8 @@ inline Key char_key(unsigned char c) {
   static const WORD first_scan[] = {0x02, 0x10, 0x1E, 0x2C};
   for (int r = 0; r < 4; ++r)
     for (int i = 0; rows[r][i]; ++i)
-      if (rows[r][i] == c) return {static_cast<WORD>(c >= 'a' ? c - 32 : c),
-                                   static_cast<WORD>(first_scan[r] + i), c};
+      if (rows[r][i] == c)
+        return {static_cast<WORD>(c >= 'a' ? c - 32 : c), static_cast<WORD>(first_scan[r] + i), c};
   return {static_cast<WORD>(c), static_cast<WORD>(c == ' ' ? 0x39 : 0x00), c};
 }
 
@@ -92,10 +92,12 @@ inline std::u16string text_of(int y) {
 }
 
 // The dialogue's texts as code page 1251 shows their bytes.
-inline const std::u16string PROMPT1 = u"\u201A\u045E\u0490\u00A4\u0401\u0432\u0490 1-\u0490 "
-                                      u"\u0437\u0401\u0431\u00AB\u00AE";
-inline const std::u16string PROMPT2 = u"\u201A\u045E\u0490\u00A4\u0401\u0432\u0490 2-\u0490 "
-                                      u"\u0437\u0401\u0431\u00AB\u00AE";
+inline const std::u16string PROMPT1 =
+    u"\u201A\u045E\u0490\u00A4\u0401\u0432\u0490 1-\u0490 "
+    u"\u0437\u0401\u0431\u00AB\u00AE";
+inline const std::u16string PROMPT2 =
+    u"\u201A\u045E\u0490\u00A4\u0401\u0432\u0490 2-\u0490 "
+    u"\u0437\u0401\u0431\u00AB\u00AE";
 inline const std::u16string RESULT = u"\u0452\u0490\u00A7\u0433\u00AB\u043C\u0432\u00A0\u0432 ";
 
 }  // namespace model

@@ -27,7 +27,8 @@ struct Outcome {
 
   std::u16string text_of(int y) const {
     std::u16string s;
-    for (int x = 0; x < size.X; ++x) s += cells[static_cast<size_t>(y) * size.X + x].Char.UnicodeChar;
+    for (int x = 0; x < size.X; ++x)
+      s += cells[static_cast<size_t>(y) * size.X + x].Char.UnicodeChar;
     s.erase(s.find_last_not_of(u' ') + 1);
     return s;
   }
@@ -86,8 +87,8 @@ inline bool get(int fd, void* p, size_t n) {
 }  // namespace detail
 
 // before runs in the child after the model is attached, to prepare the screen.
-inline Outcome run_dialogue(const console::Settings& settings, const std::vector<INPUT_RECORD>& keys,
-                        void (*before)() = nullptr) {
+inline Outcome run_dialogue(const console::Settings& settings,
+                            const std::vector<INPUT_RECORD>& keys, void (*before)() = nullptr) {
   int fds[2];
   Outcome run;
   if (pipe(fds) != 0) return run;
