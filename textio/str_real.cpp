@@ -155,7 +155,9 @@ void fixed_form(ShortString<255>& text, bool sign, std::int32_t exponent, std::i
     text.insert('.', 1, p);
   }
   const int point = text.find('.');
-  text.set_length(decimals > 0 ? point + decimals : point - 1);
+  const int wanted = decimals > 0 ? point + decimals : point - 1;
+  if (wanted > text.length()) text.insert('0', wanted - text.length(), text.length() + 1);
+  text.set_length(wanted);  // longer only past a run of zeros that was cut
 }
 
 void exponent_form(ShortString<255>& text, std::int32_t exponent, int explength) {
