@@ -180,7 +180,10 @@ BOOL ScrollConsoleScreenBufferA(HANDLE h, const SMALL_RECT* scroll, const SMALL_
 UINT GetConsoleOutputCP() { return the_console.attached ? the_console.output_codepage : 0; }
 
 BOOL SetConsoleOutputCP(UINT codepage) {
-  if (!the_console.attached) return posix_set_last_error(ERROR_INVALID_HANDLE), FALSE;
+  if (!the_console.attached) {
+    posix_set_last_error(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
   if (!codepage_known(codepage)) return invalid_parameter();
   the_console.output_codepage = codepage;
   return TRUE;

@@ -20,9 +20,11 @@ PosixHandle file_handles[16];
   return true;
 }();
 
-bool fail(int error) {
+// Records the Windows error for an errno value and gives result.
+template <typename T>
+T fail(int error, T result) {
   posix_set_last_error(posix_windows_error(error));
-  return false;
+  return result;
 }
 
 }  // namespace
@@ -49,10 +51,10 @@ HANDLE GetStdHandle(DWORD nStdHandle) {
 
 DWORD GetFileType(HANDLE hFile) {
   PosixHandle* h = posix_handle(hFile);
-  if (!h) return fail(EBADF), FILE_TYPE_UNKNOWN;
+  if (!h) return fail(EBADF, FILE_TYPE_UNKNOWN);
   if (h->kind != HandleKind::file) return FILE_TYPE_CHAR;
   struct stat st;
-  if (posix_calls.fstat(h->fd, &st) != 0) return fail(errno), FILE_TYPE_UNKNOWN;
+  if (posix_calls.fstat(h->fd, &st) != 0) return fail(errno, FILE_TYPE_UNKNOWN);
   if (S_ISCHR(st.st_mode)) return FILE_TYPE_CHAR;
   if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) return FILE_TYPE_PIPE;
   if (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)) return FILE_TYPE_DISK;
@@ -64,11 +66,11 @@ BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
               LPDWORD lpNumberOfBytesRead, OVERLAPPED*) {
   *lpNumberOfBytesRead = 0;
   PosixHandle* h = posix_handle(hFile);
-  if (!h) return fail(EBADF);
+  if (!h) return fail(EBADF, FALSE);
   ssize_t n;
   do n = posix_calls.read(h->fd, lpBuffer, nNumberOfBytesToRead);
   while (n < 0 && errno == EINTR);
-  if (n < 0) return fail(errno);
+  if (n < 0) return fail(errno, FALSE);
   *lpNumberOfBytesRead = static_cast<DWORD>(n);
   return TRUE;
 }
@@ -79,7 +81,7 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
                LPDWORD lpNumberOfBytesWritten, OVERLAPPED*) {
   *lpNumberOfBytesWritten = 0;
   PosixHandle* h = posix_handle(hFile);
-  if (!h) return fail(EBADF);
+  if (!h) return fail(EBADF, FALSE);
   const char* bytes = static_cast<const char*>(lpBuffer);
   DWORD done = 0;
   while (done < nNumberOfBytesToWrite) {
@@ -87,8 +89,9 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       *lpNumberOfBytesWritten = done;
-      if (n == 0) return posix_set_last_error(ERROR_WRITE_FAULT), FALSE;
-      return fail(errno);
+      if (n < 0) return fail(errno, FALSE);
+      posix_set_last_error(ERROR_WRITE_FAULT);
+      return FALSE;
     }
     done += static_cast<DWORD>(n);
   }
@@ -106,8 +109,8 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD, SECURITY_ATT
       slot = &f;
       break;
     }
-  if (!slot) return fail(EMFILE), INVALID_HANDLE_VALUE;
-  if (lpFileName[0] == '\0') return fail(ENOENT), INVALID_HANDLE_VALUE;
+  if (!slot) return fail(EMFILE, INVALID_HANDLE_VALUE);
+  if (lpFileName[0] == '\0') return fail(ENOENT, INVALID_HANDLE_VALUE);
 
   int flags = O_CLOEXEC | O_NOCTTY;
   const bool reads = dwDesiredAccess & GENERIC_READ, writes = dwDesiredAccess & GENERIC_WRITE;
@@ -116,18 +119,18 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD, SECURITY_ATT
   int fd;
   do fd = posix_calls.open(lpFileName, flags, 0666);
   while (fd < 0 && errno == EINTR);
-  if (fd < 0) return fail(errno), INVALID_HANDLE_VALUE;
+  if (fd < 0) return fail(errno, INVALID_HANDLE_VALUE);
   *slot = {fd, true, HandleKind::file};
   return slot;
 }
 
 BOOL CloseHandle(HANDLE hObject) {
   PosixHandle* h = posix_handle(hObject);
-  if (!h) return fail(EBADF);
+  if (!h) return fail(EBADF, FALSE);
   int rc = posix_calls.close(h->fd);  // never retried: the descriptor is gone either way
   int error = errno;
   if (h >= file_handles && h < file_handles + 16) *h = PosixHandle{};
-  return rc == 0 ? TRUE : fail(error);
+  return rc == 0 ? TRUE : fail(error, FALSE);
 }
 
 void ExitProcess(UINT uExitCode) {
