@@ -3,7 +3,10 @@
 
 #include <cstdint>
 
+#include "textio/control_bytes.h"
 #include "textio/textrec.h"
+
+namespace product {
 
 // The window captured at set-up, in 1-based absolute screen buffer positions.
 extern std::uint32_t WINDMINX, WINDMINY, WINDMAXX, WINDMAXY;
@@ -27,6 +30,9 @@ void CRTCLOSE(TEXTREC& t);
 
 // Screen output.
 void CRTWRITE(TEXTREC& t);
+// Begins a write or read operation: the output code page is switched to the system ANSI code
+// page and the tracked cursor read from the console. Gives the code page to switch back to.
+UINT begin_operation();
 void WRITECHAR(std::uint8_t c);
 void WRITESTR(const std::uint8_t* run, std::uint32_t length);
 void REMOVELINE(std::uint32_t line);
@@ -45,3 +51,5 @@ std::uint8_t REMAPSCANCODE(std::uint8_t scan, std::uint8_t state);
 void CRTREAD(TEXTREC& t);
 void CRTRETURN(TEXTREC& t);
 void BACKSPACE(TEXTREC& t);
+
+}  // namespace product

@@ -12,6 +12,8 @@
 
 namespace {
 
+using namespace product;
+
 class PlainDevice : public ::testing::Test {
  protected:
   TEXTREC t{};

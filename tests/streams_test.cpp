@@ -9,6 +9,8 @@
 
 namespace {
 
+using namespace product;
+
 // Every TRANSFERPROC call of the recording device, as the bytes it was handed.
 std::vector<std::string> pieces;
 int flushes;
