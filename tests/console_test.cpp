@@ -222,10 +222,12 @@ std::vector<INPUT_RECORD> keys(std::initializer_list<std::variant<const char*, K
   return events;
 }
 
-std::vector<INPUT_RECORD> with_alt(const char* before, const char* digits, const char* after) {
+// Typed text, Alt+keypad numbers one after the other, then more typed text.
+std::vector<INPUT_RECORD> with_alt(const char* before, std::initializer_list<const char*> numbers,
+                                   const char* after) {
   std::vector<INPUT_RECORD> events;
   model::type(events, before);
-  model::alt_keypad(events, digits);
+  for (const char* digits : numbers) model::alt_keypad(events, digits);
   model::type(events, after);
   return events;
 }
@@ -260,22 +262,15 @@ TEST_F(Console, LineEditorKeys) {
       {"function key dropped", keys({"1", F1, ENTER}), "1\r\n"},
       {"a repeat count of 5 gives one key", repeated, "7\r\n"},
       {"extended code 0 takes the next byte as its code", code_zero, "\r\n"},
-      {"Alt+65 types A", with_alt("", "65", "\r"), "A\r\n"},
-      {"Alt+300 types 44", with_alt("", "300", "\r"), ",\r\n"},
-      {"Alt+0 keeps the number open", with_alt("", "0", ""), ""},
-      {"Alt+13 ends the line", with_alt("5", "13", ""), "5\r\n"},
-      {"Alt+26 is ignored as Ctrl-Z", with_alt("5", "26", "\r"), "5\r\n"},
+      {"Alt+65 types A", with_alt("", {"65"}, "\r"), "A\r\n"},
+      {"Alt+300 types 44", with_alt("", {"300"}, "\r"), ",\r\n"},
+      {"Alt+0 keeps the number open for the next digits", with_alt("", {"0", "65"}, "\r"), "A\r\n"},
+      {"Alt+13 ends the line", with_alt("5", {"13"}, ""), "5\r\n"},
+      {"Alt+26 is ignored as Ctrl-Z", with_alt("5", {"26"}, "\r"), "5\r\n"},
   };
   for (const Edit& e : edits) {
     SetUp();
-    std::vector<INPUT_RECORD> events = e.events;
-    if (std::string(e.what) == "Alt+0 keeps the number open") {
-      model::alt_keypad(events, "65");
-      model::press(events, ENTER);
-      EXPECT_EQ(read_line(events), "A\r\n") << e.what;
-      continue;
-    }
-    EXPECT_EQ(read_line(events), e.line) << e.what;
+    EXPECT_EQ(read_line(e.events), e.line) << e.what;
     EXPECT_EQ(posix_console::output_codepage(), 866u) << e.what;
   }
 }

@@ -202,7 +202,8 @@ struct ReadCase {
   std::vector<std::string> refills;
   double first;
   std::uint16_t first_code;
-  std::string left;  // the bytes still unread after the first read
+  std::string left;      // the bytes still unread after the first read
+  double tolerance = 0;  // relative, for a value no literal spells exactly
 };
 
 TEST_F(Streams, ReadRealFlows) {
@@ -243,16 +244,21 @@ TEST_F(Streams, ReadRealFlows) {
        0,
        "\x1a"
        "9"},
-      {"token cut after 255 bytes", {long_token.substr(0, 200), long_token.substr(200)}, 0, 0, "2"},
+      {"token cut after 255 bytes",
+       {long_token.substr(0, 200), long_token.substr(200)},
+       1.11111111111111111e254,
+       0,
+       "2",
+       1e-15},
   };
   for (const ReadCase& c : cases) {
     SetUp();
     refills = c.refills;
     long double v = READREAL(in);
-    if (std::string(c.what) == "token cut after 255 bytes")
-      EXPECT_NEAR(static_cast<double>(v / 1.11111e254L), 1.0, 1e-5) << c.what;
-    else
+    if (c.tolerance == 0)
       EXPECT_EQ(static_cast<double>(v), c.first) << c.what;
+    else
+      EXPECT_NEAR(static_cast<double>(v) / c.first, 1.0, c.tolerance) << c.what;
     EXPECT_EQ(INOUTRES, c.first_code) << c.what;
     std::string left(reinterpret_cast<const char*>(in.BUFFER) + in.BUFFERPOS,
                      in.BUFFEREND - in.BUFFERPOS);
