@@ -22,7 +22,8 @@ extern bool DOINGNUMCHARS;
 extern std::uint8_t DOINGNUMCODE;
 extern const std::uint8_t CTRLKEYPADKEYS[13];
 
-// Set-up: the third unit initialisation.
+// Set-up: captures the window and attribute and installs the device on OUTPUT and INPUT; the
+// last unit initialisation, so that the standard streams exist to be re-created.
 void CRT_INIT();
 void ASSIGNCRT(TEXTREC& t);
 void CRTOPEN(TEXTREC& t);

@@ -10,6 +10,7 @@
 #include "console/crt.h"
 #include "platform/posix/calls.h"
 #include "support/model.h"
+#include "support/system_state.h"
 
 namespace {
 
@@ -27,15 +28,13 @@ int no_more_keys(useconds_t pause) {
 class Console : public ::testing::Test {
  protected:
   void attach(posix_console::Settings s = {}) {
+    support::reset_system_state();
     ASSERT_TRUE(posix_console::attach_model(s));
-    INOUTRES = 0;
-    SCANCODE = 0;
-    SPECIALKEY = false;
     CRT_INIT();
     posix_calls.usleep = no_more_keys;
   }
   void SetUp() override { attach(); }
-  void TearDown() override { posix_calls = posix_default_calls; }
+  void TearDown() override { support::reset_system_state(); }
 
   // Puts bytes into OUTPUT's buffer and has the device write them, as a flush does.
   void write(const std::string& bytes) {

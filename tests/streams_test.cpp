@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/system_state.h"
 #include "textio/textrec.h"
 
 namespace {
@@ -41,7 +42,7 @@ class Streams : public ::testing::Test {
  protected:
   TEXTREC out{}, in{};
   void SetUp() override {
-    INOUTRES = 0;
+    support::reset_system_state();
     pieces.clear();
     flushes = 0;
     refills.clear();
@@ -55,7 +56,7 @@ class Streams : public ::testing::Test {
     in.MODE = MODE_INPUT;
     in.TRANSFERPROC = serve;
   }
-  void TearDown() override { INOUTRES = 0; }
+  void TearDown() override { support::reset_system_state(); }
   std::string waiting() const {
     return std::string(reinterpret_cast<const char*>(out.BUFFER), out.BUFFERPOS);
   }
