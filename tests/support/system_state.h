@@ -4,6 +4,7 @@
 #pragma once
 
 #include "console/crt.h"
+#include "lifecycle/lifecycle.h"
 #include "platform/posix/calls.h"
 #include "textio/textrec.h"
 
@@ -12,6 +13,7 @@ namespace support {
 inline void reset_system_state() {
   using namespace product;
   INOUTRES = 0;
+  operatingsystem_result = 0;
   ERRNO = 0;
   for (TEXTREC* t : {&INPUT, &OUTPUT, &ERROUTPUT, &STDOUT, &STDERR}) *t = TEXTREC{};
   STDINPUTHANDLE = STDOUTPUTHANDLE = STDERRORHANDLE = nullptr;
