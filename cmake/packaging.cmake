@@ -4,6 +4,8 @@ set(CPACK_PACKAGE_VENDOR "product developers")
 set(CPACK_PACKAGE_CONTACT "product developers <product@example.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "console program that multiplies two real numbers")
 set(CPACK_STRIP_FILES ON)
+# Installing and packing take the program as built, without building the tests and tools first.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
 if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
   set(CPACK_GENERATOR ZIP)
