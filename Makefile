@@ -46,7 +46,7 @@ package: build-release
 	cpack --config $(dir_release)/CPackConfig.cmake -B $(dir_release)/packages
 
 format:
-	clang-format -i $(CXX_SOURCES)
+	@clang-format -i $(CXX_SOURCES)
 
 format-check:
 	@clang-format --dry-run -Werror $(CXX_SOURCES)
