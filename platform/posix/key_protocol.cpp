@@ -24,9 +24,9 @@ constexpr ProtocolKey FUNCTIONAL_KEYS[] = {
     {13, KEY_ENTER},
     {27, KEY_ESCAPE},
     {127, KEY_BACKSPACE},
-    {57358, {VK_CAPITAL, 0x3A}},
-    {57359, {VK_SCROLL, 0x46}},
-    {57360, {VK_NUMLOCK, 0x45, 0, 0, ENHANCED_KEY}},
+    {57358, {VK_CAPITAL, 0x3A}},                      // Caps Lock
+    {57359, {VK_SCROLL, 0x46}},                       // Scroll Lock
+    {57360, {VK_NUMLOCK, 0x45, 0, 0, ENHANCED_KEY}},  // Num Lock
     {57409, KEYPAD_DECIMAL},
     {57410, KEYPAD_DIVIDE},
     {57411, KEYPAD_MULTIPLY},
@@ -34,21 +34,21 @@ constexpr ProtocolKey FUNCTIONAL_KEYS[] = {
     {57413, KEYPAD_ADD},
     {57414, KEYPAD_ENTER},
     {57416, KEYPAD_SEPARATOR},
-    {57417, {VK_LEFT, 0x4B}},
-    {57418, {VK_RIGHT, 0x4D}},
-    {57419, {VK_UP, 0x48}},
-    {57420, {VK_DOWN, 0x50}},
-    {57421, {VK_PRIOR, 0x49}},
-    {57422, {VK_NEXT, 0x51}},
-    {57423, {VK_HOME, 0x47}},
-    {57424, {VK_END, 0x4F}},
-    {57425, {VK_INSERT, 0x52}},
-    {57426, {VK_DELETE, 0x53}},
+    {57417, {VK_LEFT, 0x4B}},    // keypad Left
+    {57418, {VK_RIGHT, 0x4D}},   // keypad Right
+    {57419, {VK_UP, 0x48}},      // keypad Up
+    {57420, {VK_DOWN, 0x50}},    // keypad Down
+    {57421, {VK_PRIOR, 0x49}},   // keypad PgUp
+    {57422, {VK_NEXT, 0x51}},    // keypad PgDn
+    {57423, {VK_HOME, 0x47}},    // keypad Home
+    {57424, {VK_END, 0x4F}},     // keypad End
+    {57425, {VK_INSERT, 0x52}},  // keypad Insert
+    {57426, {VK_DELETE, 0x53}},  // keypad Delete
     {57427, KEYPAD_BEGIN},
-    {57441, {VK_SHIFT, 0x2A}},
-    {57442, {VK_CONTROL, 0x1D}},
-    {57443, {VK_MENU, 0x38}},
-    {57447, {VK_SHIFT, 0x36}},
+    {57441, {VK_SHIFT, 0x2A}},    // left Shift
+    {57442, {VK_CONTROL, 0x1D}},  // left Ctrl
+    {57443, {VK_MENU, 0x38}},     // left Alt
+    {57447, {VK_SHIFT, 0x36}},    // right Shift
     {RIGHT_CTRL, {VK_CONTROL, 0x1D, 0, 0, ENHANCED_KEY}},
     {RIGHT_ALT, {VK_MENU, 0x38, 0, 0, ENHANCED_KEY}},
 };

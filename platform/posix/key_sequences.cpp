@@ -40,23 +40,31 @@ std::optional<KeyStroke> stroke_of(std::uint32_t event, KeyStroke when_absent) {
   }
 }
 
-// The keys of CSI n ~, and of rxvt's CSI n $, CSI n ^ and CSI n @.
+struct NumberedKey {
+  std::uint32_t code;
+  NamedKey key;
+};
+
+// The keys of CSI n ~ (and of rxvt's CSI n $, n ^ and n @): the VT220 numbers, with rxvt's 7
+// and 8 for Home and End; the gaps in the function keys' numbers are the VT220's own.
+const NumberedKey NUMBERED_KEYS[] = {
+    {1, KEY_HOME},           {2, KEY_INSERT},
+    {3, KEY_DELETE},         {4, KEY_END},
+    {5, KEY_PAGE_UP},        {6, KEY_PAGE_DOWN},
+    {7, KEY_HOME},           {8, KEY_END},
+    {11, FUNCTION_KEYS[0]},  {12, FUNCTION_KEYS[1]},
+    {13, FUNCTION_KEYS[2]},  {14, FUNCTION_KEYS[3]},
+    {15, FUNCTION_KEYS[4]},  {17, FUNCTION_KEYS[5]},
+    {18, FUNCTION_KEYS[6]},  {19, FUNCTION_KEYS[7]},
+    {20, FUNCTION_KEYS[8]},  {21, FUNCTION_KEYS[9]},
+    {23, FUNCTION_KEYS[10]}, {24, FUNCTION_KEYS[11]},
+};
+
+// Codes with no key, the bracketed-paste markers among them, give nullopt.
 std::optional<NamedKey> numbered_key(std::uint32_t code) {
-  constexpr std::uint32_t F1 = 11, F6 = 17, F11 = 23;
-  if (code >= F1 && code < F1 + 5) return FUNCTION_KEYS[code - F1];
-  if (code >= F6 && code < F6 + 5) return FUNCTION_KEYS[5 + code - F6];
-  if (code >= F11 && code < F11 + 2) return FUNCTION_KEYS[10 + code - F11];
-  switch (code) {
-    case 1:
-    case 7: return KEY_HOME;
-    case 2: return KEY_INSERT;
-    case 3: return KEY_DELETE;
-    case 4:
-    case 8: return KEY_END;
-    case 5: return KEY_PAGE_UP;
-    case 6: return KEY_PAGE_DOWN;
-    default: return std::nullopt;  // bracketed-paste markers among them
-  }
+  for (const NumberedKey& k : NUMBERED_KEYS)
+    if (k.code == code) return k.key;
+  return std::nullopt;
 }
 
 const NamedKey ARROWS[4] = {KEY_UP, KEY_DOWN, KEY_RIGHT, KEY_LEFT};
@@ -104,9 +112,11 @@ std::optional<ImpliedKey> csi_named_key(BYTE final, std::uint32_t first) {
     case 'c':
     case 'd': return ImpliedKey{ARROWS[final - 'a'], SHIFT_PRESSED};
     case 'Z': return ImpliedKey{KEY_TAB, SHIFT_PRESSED};
-    case 'G': return implied(first <= 1 ? std::optional(KEYPAD_BEGIN) : std::nullopt, 0);
-    default: return implied(first <= 1 ? lettered_key(final) : std::nullopt, 0);
+    default: break;
   }
+  if (first > 1) return std::nullopt;  // a letter's number is 1, there to hold the modifiers
+  if (final == 'G') return ImpliedKey{KEYPAD_BEGIN};  // the Linux console's keypad 5
+  return implied(lettered_key(final), 0);
 }
 
 // The parameters are the key's number, then its modifiers with the event type as a part.
@@ -202,11 +212,14 @@ DecodeResult decode_control_sequence(std::span<const BYTE> bytes) {
   const std::size_t length = extent->length;
   if (length > MAX_KEY_SEQUENCE) return drop(length);
   const BYTE final = bytes[length - 1];
-  const std::optional<Parameters> parameters =
-      parse_parameters(bytes.subspan(PARAMETERS_START, length - PARAMETERS_START - 1));
+  const std::span<const BYTE> between =
+      bytes.subspan(PARAMETERS_START, length - 1 - PARAMETERS_START);
   std::optional<DecodedKey> key;
-  if (parameters && csi) key = csi_key(final, *parameters);
-  if (length == PARAMETERS_START + 1 && !csi) key = ss3_key(final);
+  if (!csi) {
+    if (between.empty()) key = ss3_key(final);
+  } else if (const std::optional<Parameters> parameters = parse_parameters(between)) {
+    key = csi_key(final, *parameters);
+  }
   return key ? DecodeResult{DecodeStatus::key, length, *key} : drop(length);
 }
 
