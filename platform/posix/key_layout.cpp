@@ -4,6 +4,8 @@
 
 namespace {
 
+constexpr DWORD ANY_CTRL = LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED;
+
 struct LayoutRow {
   WORD virtual_key;
   WORD scan_code;

@@ -6,8 +6,6 @@
 
 #include "platform/posix/key_decoder.h"
 
-inline constexpr DWORD ANY_CTRL = LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED;
-
 // A key that is not a character key of the layout: what it types alone and with Ctrl, and the
 // state bits it always carries.
 struct NamedKey {
