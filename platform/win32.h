@@ -3,7 +3,25 @@
 #pragma once
 
 #ifdef _WIN32
+
+// winuser.h stays out: it declares a type INPUT, the name of the standard input stream. The one
+// user32 function that the system calls is declared here instead, the virtual key codes below.
+#ifndef NOUSER
+#define NOUSER
+#endif
+#ifndef NOGDI
+#define NOGDI
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
 #include <windows.h>
+
+extern "C" __declspec(dllimport) HWND WINAPI SetActiveWindow(HWND hWnd);
+
 #else
 
 #include <cstdint>
@@ -146,26 +164,6 @@ inline constexpr DWORD SHIFT_PRESSED = 0x0010;
 inline constexpr DWORD NUMLOCK_ON = 0x0020;
 inline constexpr DWORD ENHANCED_KEY = 0x0100;
 
-inline constexpr WORD VK_BACK = 0x08;
-inline constexpr WORD VK_TAB = 0x09;
-inline constexpr WORD VK_RETURN = 0x0D;
-inline constexpr WORD VK_SHIFT = 0x10;
-inline constexpr WORD VK_CONTROL = 0x11;
-inline constexpr WORD VK_MENU = 0x12;
-inline constexpr WORD VK_CAPITAL = 0x14;
-inline constexpr WORD VK_ESCAPE = 0x1B;
-inline constexpr WORD VK_END = 0x23;
-inline constexpr WORD VK_HOME = 0x24;
-inline constexpr WORD VK_LEFT = 0x25;
-inline constexpr WORD VK_UP = 0x26;
-inline constexpr WORD VK_RIGHT = 0x27;
-inline constexpr WORD VK_DOWN = 0x28;
-inline constexpr WORD VK_NUMPAD0 = 0x60;
-inline constexpr WORD VK_DIVIDE = 0x6F;
-inline constexpr WORD VK_F1 = 0x70;
-inline constexpr WORD VK_NUMLOCK = 0x90;
-inline constexpr WORD VK_SCROLL = 0x91;
-
 BOOL GetConsoleScreenBufferInfo(HANDLE hConsoleOutput,
                                 CONSOLE_SCREEN_BUFFER_INFO* lpConsoleScreenBufferInfo);
 BOOL SetConsoleCursorPosition(HANDLE hConsoleOutput, COORD dwCursorPosition);
@@ -192,3 +190,24 @@ BOOL ReadConsoleInputA(HANDLE hConsoleInput, INPUT_RECORD* lpBuffer, DWORD nLeng
 HWND SetActiveWindow(HWND hWnd);
 
 #endif
+
+// The virtual key codes of user32 that the system names.
+inline constexpr WORD VK_BACK = 0x08;
+inline constexpr WORD VK_TAB = 0x09;
+inline constexpr WORD VK_RETURN = 0x0D;
+inline constexpr WORD VK_SHIFT = 0x10;
+inline constexpr WORD VK_CONTROL = 0x11;
+inline constexpr WORD VK_MENU = 0x12;
+inline constexpr WORD VK_CAPITAL = 0x14;
+inline constexpr WORD VK_ESCAPE = 0x1B;
+inline constexpr WORD VK_END = 0x23;
+inline constexpr WORD VK_HOME = 0x24;
+inline constexpr WORD VK_LEFT = 0x25;
+inline constexpr WORD VK_UP = 0x26;
+inline constexpr WORD VK_RIGHT = 0x27;
+inline constexpr WORD VK_DOWN = 0x28;
+inline constexpr WORD VK_NUMPAD0 = 0x60;
+inline constexpr WORD VK_DIVIDE = 0x6F;
+inline constexpr WORD VK_F1 = 0x70;
+inline constexpr WORD VK_NUMLOCK = 0x90;
+inline constexpr WORD VK_SCROLL = 0x91;
