@@ -10,6 +10,8 @@
 
 namespace {
 
+using namespace product;
+
 struct Input {
   const char* name;
   const char* text;

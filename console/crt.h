@@ -3,7 +3,10 @@
 
 #include <cstdint>
 
+#include "textio/control_bytes.h"
 #include "textio/textrec.h"
+
+namespace product {
 
 // The window captured at set-up, in 1-based absolute screen buffer positions.
 extern std::uint32_t WINDMINX, WINDMINY, WINDMAXX, WINDMAXY;
@@ -19,7 +22,8 @@ extern bool DOINGNUMCHARS;
 extern std::uint8_t DOINGNUMCODE;
 extern const std::uint8_t CTRLKEYPADKEYS[13];
 
-// Set-up: the third unit initialisation.
+// Set-up: captures the window and attribute and installs the device on OUTPUT and INPUT; the
+// last unit initialisation, so that the standard streams exist to be re-created.
 void CRT_INIT();
 void ASSIGNCRT(TEXTREC& t);
 void CRTOPEN(TEXTREC& t);
@@ -27,6 +31,9 @@ void CRTCLOSE(TEXTREC& t);
 
 // Screen output.
 void CRTWRITE(TEXTREC& t);
+// Begins a write or read operation: the output code page is switched to the system ANSI code
+// page and the tracked cursor read from the console. Gives the code page to switch back to.
+UINT begin_operation();
 void WRITECHAR(std::uint8_t c);
 void WRITESTR(const std::uint8_t* run, std::uint32_t length);
 void REMOVELINE(std::uint32_t line);
@@ -45,3 +52,5 @@ std::uint8_t REMAPSCANCODE(std::uint8_t scan, std::uint8_t state);
 void CRTREAD(TEXTREC& t);
 void CRTRETURN(TEXTREC& t);
 void BACKSPACE(TEXTREC& t);
+
+}  // namespace product

@@ -1,6 +1,8 @@
 // The key layer: console key events as key bytes, a special key as 0 and its extended code.
 #include "console/crt.h"
 
+namespace product {
+
 std::uint8_t SCANCODE;
 bool SPECIALKEY;
 bool DOINGNUMCHARS;
@@ -132,3 +134,5 @@ std::uint8_t REMAPSCANCODE(std::uint8_t scan, std::uint8_t state) {
   }
   return scan;
 }
+
+}  // namespace product

@@ -1,9 +1,10 @@
 // Keyboard line input: an echoing line editor that hands over one line ended by CR LF.
 #include "console/crt.h"
 
+namespace product {
+
 namespace {
 
-constexpr std::uint8_t BS = 8, CR = 13, LF = 10, CTRL_S = 19, CTRL_Y = 25, CTRL_Z = 26, ESC = 27;
 constexpr std::uint8_t KEY_ENTER = 0x1C, KEY_SLASH = 0x35, KEY_HOME = 0x47, KEY_LEFT = 0x4B,
                        KEY_RIGHT = 0x4D, KEY_END = 0x4F;
 
@@ -76,9 +77,7 @@ void CRTREAD(TEXTREC& t) {
     FILEREADFUNC(t);
     return;
   }
-  const UINT saved = GetConsoleOutputCP() & 0xFFFF;
-  SetConsoleOutputCP(GetACP());
-  GETSCREENCURSOR(CURRX, CURRY);
+  const UINT saved = begin_operation();
   t.BUFFERPOS = 0;
   t.BUFFEREND = 0;
   for (bool ended = false; !ended;) {
@@ -98,8 +97,10 @@ void CRTRETURN(TEXTREC&) {}
 void BACKSPACE(TEXTREC& t) {
   if (t.BUFFERPOS == 0 || t.BUFFERPOS != t.BUFFEREND) return;
   WRITECHAR(BS);
-  WRITECHAR(' ');
+  WRITECHAR(BLANK);
   WRITECHAR(BS);
   --t.BUFFERPOS;
   --t.BUFFEREND;
 }
+
+}  // namespace product

@@ -2,11 +2,11 @@
 // scrolled at its bottom; clearing the window and moving the console's cursor.
 #include "console/crt.h"
 
+namespace product {
+
 std::uint32_t CURRX, CURRY;
 
 namespace {
-
-constexpr std::uint8_t BEL = 7, BS = 8, LF = 10, CR = 13;
 
 // Every request names the standard output handle as it is at that moment.
 HANDLE screen() { return GetStdHandle(STD_OUTPUT_HANDLE); }
@@ -27,9 +27,7 @@ void CRTWRITE(TEXTREC& t) {
     FILEWRITEFUNC(t);
     return;
   }
-  const UINT saved = GetConsoleOutputCP() & 0xFFFF;
-  SetConsoleOutputCP(GetACP());
-  GETSCREENCURSOR(CURRX, CURRY);
+  const UINT saved = begin_operation();
   std::int32_t run = 0;  // start of the pending run
   for (std::int32_t i = 0; i < t.BUFFERPOS; ++i) {
     if (!interpreted(t.BUFFER[i])) continue;
@@ -41,6 +39,14 @@ void CRTWRITE(TEXTREC& t) {
   SETSCREENCURSOR(CURRX, CURRY);
   SetConsoleOutputCP(saved);
   t.BUFFERPOS = 0;
+}
+
+UINT begin_operation() {
+  constexpr UINT CODEPAGE_BITS = 0xFFFF;
+  const UINT saved = GetConsoleOutputCP() & CODEPAGE_BITS;
+  SetConsoleOutputCP(GetACP());
+  GETSCREENCURSOR(CURRX, CURRY);
+  return saved;
 }
 
 void WRITECHAR(std::uint8_t c) {
@@ -90,7 +96,7 @@ void REMOVELINE(std::uint32_t line) {
                            static_cast<SHORT>(WINDMINY + line - 2),
                            static_cast<SHORT>(WINDMAXX - 1), static_cast<SHORT>(WINDMAXY - 1)};
   CHAR_INFO fill{};
-  fill.Char.AsciiChar = ' ';
+  fill.Char.AsciiChar = BLANK;
   fill.Attributes = TEXTATTR;
   ScrollConsoleScreenBufferA(screen(), &scroll, &clip, cell(WINDMINX, WINDMINY + line - 1), &fill);
 }
@@ -100,7 +106,7 @@ void CLRSCR() {
   const DWORD width = WINDMAXX - WINDMINX + 1;
   for (std::uint32_t row = WINDMINY; row <= WINDMAXY; ++row) {
     FillConsoleOutputAttribute(screen(), TEXTATTR, width, cell(WINDMINX, row), &done);
-    FillConsoleOutputCharacterA(screen(), ' ', width, cell(WINDMINX, row), &done);
+    FillConsoleOutputCharacterA(screen(), BLANK, width, cell(WINDMINX, row), &done);
   }
   GOTOXY(1, 1);
 }
@@ -127,3 +133,5 @@ void GETSCREENCURSOR(std::uint32_t& x, std::uint32_t& y) {
 void SETSCREENCURSOR(std::uint32_t x, std::uint32_t y) {
   SetConsoleCursorPosition(screen(), cell(x, y));
 }
+
+}  // namespace product

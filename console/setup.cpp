@@ -2,6 +2,8 @@
 #include "console/crt.h"
 #include "lifecycle/lifecycle.h"
 
+namespace product {
+
 std::uint32_t WINDMINX, WINDMINY, WINDMAXX, WINDMAXY;
 std::uint8_t TEXTATTR;
 
@@ -48,3 +50,5 @@ void CRTOPEN(TEXTREC& t) {
 }
 
 void CRTCLOSE(TEXTREC& t) { t.MODE = MODE_CLOSED; }
+
+}  // namespace product

@@ -1,4 +1,4 @@
 // The process entry of the product program.
 #include "dialogue/dialogue.h"
 
-int main() { dialogue::main(); }
+int main() { product::main(); }

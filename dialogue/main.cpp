@@ -2,7 +2,10 @@
 #include "console/crt.h"
 #include "dialogue/dialogue.h"
 #include "lifecycle/lifecycle.h"
+#include "textio/real_text.h"
 #include "textio/textrec.h"
+
+namespace product {
 
 double NUMBER1, NUMBER2, REZ;
 
@@ -13,9 +16,13 @@ const ShortString<17> PROMPT1("\x82\xA2\xA5\xA4\xA8\xE2\xA5 1-\xA5 \xE7\xA8\xE1\
 const ShortString<17> PROMPT2("\x82\xA2\xA5\xA4\xA8\xE2\xA5 2-\xA5 \xE7\xA8\xE1\xAB\xAE");
 const ShortString<10> RESULT("\x90\xA5\xA7\xE3\xAB\xEC\xE2\xA0\xE2 ");
 
+// The product as a double with four decimals; its text is always wider than the field.
+constexpr std::int32_t PRODUCT_DECIMALS = 4;
+constexpr std::int32_t PRODUCT_WIDTH = 4;
+
 }  // namespace
 
-void dialogue::main() {
+void main() {
   INITIALIZEUNITS();
   CLRSCR();
 
@@ -46,7 +53,8 @@ void dialogue::main() {
 
   WRITESTRING(0, OUTPUT, RESULT);
   IOCHECK();
-  WRITEREAL(1, 4, 4, OUTPUT, static_cast<long double>(REZ));
+  WRITEREAL(REALTYPE_DOUBLE, PRODUCT_DECIMALS, PRODUCT_WIDTH, OUTPUT,
+            static_cast<long double>(REZ));
   IOCHECK();
   WRITELINEEND(OUTPUT);
   IOCHECK();
@@ -57,3 +65,5 @@ void dialogue::main() {
   IOCHECK();
   DO_EXIT();
 }
+
+}  // namespace product

@@ -3,5 +3,9 @@
 #include "console/crt.h"
 #include "lifecycle/lifecycle.h"
 
+namespace product {
+
 INITFINALTABLE INITFINAL = {
     3, 0, {{SYSTEM_INIT, nullptr}, {nullptr, nullptr}, {CRT_INIT, nullptr}}};
+
+}  // namespace product

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace product {
+
 // One row of the unit table: a unit's initialisation and finalisation, either may be absent.
 struct INITFINALENTRY {
   void (*INIT)();
@@ -31,3 +33,5 @@ void FINALIZEUNITS();
 
 // Ends the program when the last input/output operation failed.
 void IOCHECK();
+
+}  // namespace product

@@ -2,6 +2,8 @@
 #include "lifecycle/lifecycle.h"
 #include "textio/textrec.h"
 
+namespace product {
+
 // The result is cleared before the program ends, so that the final flushes still run.
 void IOCHECK() {
   if (INOUTRES == 0) return;
@@ -9,3 +11,5 @@ void IOCHECK() {
   INOUTRES = 0;
   HALT(static_cast<std::uint8_t>(result));
 }
+
+}  // namespace product

@@ -2,6 +2,8 @@
 #include "lifecycle/lifecycle.h"
 #include "textio/textrec.h"
 
+namespace product {
+
 std::int32_t operatingsystem_result = 0;
 
 namespace {
@@ -35,3 +37,5 @@ void HALT(std::uint8_t code) {
   operatingsystem_result = code;
   DO_EXIT();
 }
+
+}  // namespace product

@@ -2,6 +2,8 @@
 #include "lifecycle/lifecycle.h"
 #include "textio/textrec.h"
 
+namespace product {
+
 void SYSTEM_INIT() {
   SYSINITSTDIO();
   INOUTRES = 0;  // whatever the stream set-up left is discarded
@@ -14,3 +16,5 @@ void INITIALIZEUNITS() {
     INITFINAL.INITCOUNT = row;
   }
 }
+
+}  // namespace product

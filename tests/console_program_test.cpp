@@ -9,8 +9,10 @@
 // Every heap allocation of the test process is counted, so a run can tell whether the
 // program allocated.
 namespace {
+
+using namespace product;
 std::size_t allocations;
-}
+}  // namespace
 void* operator new(std::size_t n) {
   ++allocations;
   if (void* p = std::malloc(n ? n : 1)) return p;
@@ -26,7 +28,7 @@ using namespace model;
 const bool counting = (
     allocation_count = [] { return allocations; }, true);
 
-const console::Settings kScreen = {80, 25, {0, 0, 79, 24}, 0x07, 866, 866, 1251};
+const posix_console::Settings kScreen = {80, 25, {0, 0, 79, 24}, 0x07, 866, 866, 1251};
 
 std::vector<INPUT_RECORD> typed(std::initializer_list<const char*> lines) {
   std::vector<INPUT_RECORD> events;
@@ -76,7 +78,7 @@ TEST(DialogueOnConsole, LettersEndWith106BeforeTheSecondPrompt) {
 }
 
 TEST(DialogueOnConsole, ClearsOnlyTheWindowOfALargerBuffer) {
-  console::Settings s = {80, 300, {0, 100, 79, 124}, 0x1E, 866, 866, 1251};
+  posix_console::Settings s = {80, 300, {0, 100, 79, 124}, 0x1E, 866, 866, 1251};
   Outcome r = run_dialogue(s, typed({"2", "3", ""}), [] {
     DWORD done;
     FillConsoleOutputCharacterA(GetStdHandle(STD_OUTPUT_HANDLE), '#', 80 * 300, {0, 0}, &done);
@@ -91,7 +93,7 @@ TEST(DialogueOnConsole, ClearsOnlyTheWindowOfALargerBuffer) {
 }
 
 TEST(DialogueOnConsole, ScrollsAtTheBottomOfTheWindow) {
-  console::Settings s = {40, 4, {0, 0, 39, 3}, 0x07, 866, 866, 1251};
+  posix_console::Settings s = {40, 4, {0, 0, 39, 3}, 0x07, 866, 866, 1251};
   Outcome r = run_dialogue(s, typed({"2", "3", ""}));
   EXPECT_EQ(r.exit_code, 0);
   const std::u16string expected[] = {u"3", RESULT + u"6.0000", u"", u""};

@@ -10,8 +10,11 @@
 #include "console/crt.h"
 #include "platform/posix/calls.h"
 #include "support/model.h"
+#include "support/system_state.h"
 
 namespace {
+
+using namespace product;
 
 using model::Key;
 
@@ -24,16 +27,14 @@ int no_more_keys(useconds_t pause) {
 
 class Console : public ::testing::Test {
  protected:
-  void attach(console::Settings s = {}) {
-    ASSERT_TRUE(console::attach_model(s));
-    INOUTRES = 0;
-    SCANCODE = 0;
-    SPECIALKEY = false;
+  void attach(posix_console::Settings s = {}) {
+    support::reset_system_state();
+    ASSERT_TRUE(posix_console::attach_model(s));
     CRT_INIT();
     posix_calls.usleep = no_more_keys;
   }
   void SetUp() override { attach(); }
-  void TearDown() override { posix_calls = posix_default_calls; }
+  void TearDown() override { support::reset_system_state(); }
 
   // Puts bytes into OUTPUT's buffer and has the device write them, as a flush does.
   void write(const std::string& bytes) {
@@ -42,11 +43,13 @@ class Console : public ::testing::Test {
     CRTWRITE(OUTPUT);
   }
   void at(SHORT x, SHORT y) { SetConsoleCursorPosition(GetStdHandle(STD_OUTPUT_HANDLE), {x, y}); }
-  static std::pair<int, int> cursor() { return {console::cursor().X, console::cursor().Y}; }
+  static std::pair<int, int> cursor() {
+    return {posix_console::cursor().X, posix_console::cursor().Y};
+  }
 
   // Queues the events and reads one line with the editor.
   std::string read_line(const std::vector<INPUT_RECORD>& events) {
-    for (const INPUT_RECORD& e : events) console::push_event(e);
+    for (const INPUT_RECORD& e : events) posix_console::push_event(e);
     CRTREAD(INPUT);
     EXPECT_EQ(INPUT.BUFFERPOS, 0);
     return std::string(reinterpret_cast<const char*>(INPUT.BUFFER), INPUT.BUFFEREND);
@@ -73,10 +76,10 @@ TEST_F(Console, PromptIsOneRunInTheAnsiCodePage) {
   CLRSCR();
   write("\x82\xA2\xA5\xA4\xA8\xE2\xA5 1-\xA5 \xE7\xA8\xE1\xAB\xAE\r\n");
   EXPECT_EQ(model::text_of(0), model::PROMPT1);
-  EXPECT_EQ(console::character_requests(), 1u) << "the run is one character request";
-  for (int x = 0; x < 17; ++x) EXPECT_EQ(console::cell(x, 0).Attributes, 0x1E) << x;
+  EXPECT_EQ(posix_console::character_requests(), 1u) << "the run is one character request";
+  for (int x = 0; x < 17; ++x) EXPECT_EQ(posix_console::cell(x, 0).Attributes, 0x1E) << x;
   EXPECT_EQ(cursor(), std::make_pair(0, 1));
-  EXPECT_EQ(console::output_codepage(), 866u) << "the console's code page is restored";
+  EXPECT_EQ(posix_console::output_codepage(), 866u) << "the console's code page is restored";
 }
 
 TEST_F(Console, CursorMovesAndWraps) {
@@ -132,7 +135,7 @@ TEST_F(Console, LineFeedOnTheBottomRowScrollsTheWindowOnly) {
   for (SHORT y = 1; y <= 5; ++y)
     EXPECT_EQ(model::row(y, 2, 2), std::u16string(1, static_cast<char16_t>('a' + y + 1))) << y;
   EXPECT_EQ(model::row(6, 2, 11), std::u16string(10, u' '));
-  EXPECT_EQ(console::cell(2, 6).Attributes, 0x2A);
+  EXPECT_EQ(posix_console::cell(2, 6).Attributes, 0x2A);
   EXPECT_EQ(model::row(0, 0, 19), std::u16string(20, u'#')) << "above the window";
   EXPECT_EQ(model::row(7, 0, 19), std::u16string(20, u'#')) << "below the window";
   EXPECT_EQ(model::row(3, 0, 1), u"##") << "left of the window";
@@ -164,7 +167,7 @@ TEST_F(Console, WindowInsideALargerBuffer) {
 TEST_F(Console, FullBufferIsOneRunOnTheCursorRow) {
   attach({300, 5, {0, 0, 79, 4}, 0x07, 866, 866, 1251});
   write(std::string(256, 'z'));
-  EXPECT_EQ(console::character_requests(), 1u);
+  EXPECT_EQ(posix_console::character_requests(), 1u);
   EXPECT_EQ(model::row(0, 0, 255), std::u16string(256, u'z'));
   EXPECT_EQ(model::text_of(1), u"");
   EXPECT_EQ(cursor(), std::make_pair(256, 0));
@@ -192,12 +195,13 @@ TEST_F(Console, GotoXYIgnoresPositionsOutsideTheWindow) {
 
 TEST_F(Console, BytesShowInTheAnsiCodePage) {
   write("\xE2");
-  EXPECT_EQ(console::cell(0, 0).Char.UnicodeChar, u'\u0432') << "ve, as 1251 has it";
-  EXPECT_EQ(console::output_codepage(), 866u);
+  EXPECT_EQ(posix_console::cell(0, 0).Char.UnicodeChar, u'\u0432') << "ve, as 1251 has it";
+  EXPECT_EQ(posix_console::output_codepage(), 866u);
   attach({80, 25, {0, 0, 79, 24}, 0x07, 1251, 866, 866});
   write("\xE2");
-  EXPECT_EQ(console::cell(0, 0).Char.UnicodeChar, u'\u0442') << "te, with 866 as the ANSI page";
-  EXPECT_EQ(console::output_codepage(), 1251u);
+  EXPECT_EQ(posix_console::cell(0, 0).Char.UnicodeChar, u'\u0442')
+      << "te, with 866 as the ANSI page";
+  EXPECT_EQ(posix_console::output_codepage(), 1251u);
 }
 
 struct Edit {
@@ -217,10 +221,12 @@ std::vector<INPUT_RECORD> keys(std::initializer_list<std::variant<const char*, K
   return events;
 }
 
-std::vector<INPUT_RECORD> with_alt(const char* before, const char* digits, const char* after) {
+// Typed text, Alt+keypad numbers one after the other, then more typed text.
+std::vector<INPUT_RECORD> with_alt(const char* before, std::initializer_list<const char*> numbers,
+                                   const char* after) {
   std::vector<INPUT_RECORD> events;
   model::type(events, before);
-  model::alt_keypad(events, digits);
+  for (const char* digits : numbers) model::alt_keypad(events, digits);
   model::type(events, after);
   return events;
 }
@@ -244,34 +250,27 @@ TEST_F(Console, LineEditorKeys) {
       {"Home, then Enter keeps the line", keys({"12", HOME, ENTER}), "12\r\n"},
       {"End after Home", keys({"12", HOME, END, "3", ENTER}), "123\r\n"},
       {"Right over the line", keys({"12", HOME, RIGHT, "5", ENTER}), "15\r\n"},
-      {"Esc erases the line", keys({"123", LEFT, ESC, ENTER}), "\r\n"},
-      {"Ctrl-Z is ignored", keys({"1", CTRL_Z, "2", ENTER}), "12\r\n"},
+      {"Esc erases the line", keys({"123", LEFT, ESC_KEY, ENTER}), "\r\n"},
+      {"Ctrl-Z is ignored", keys({"1", CTRL_Z_KEY, "2", ENTER}), "12\r\n"},
       {"Shift+Left acts as Left", keys({"12", SHIFT_LEFT, "3", ENTER}), "13\r\n"},
       {"Ctrl+Left is dropped", keys({"12", CTRL_LEFT, "3", ENTER}), "123\r\n"},
       {"Alt+Enter is dropped", keys({"1", ALT_ENTER, "2", ENTER}), "12\r\n"},
       {"keypad Enter ends the line", keys({"4", KEYPAD_ENTER}), "4\r\n"},
       {"keypad slash types a slash", keys({"1", KEYPAD_SLASH, "2", ENTER}), "1/2\r\n"},
-      {"Shift+Tab is dropped, Tab typed", keys({"1", SHIFT_TAB, TAB, ENTER}), "1\t\r\n"},
+      {"Shift+Tab is dropped, Tab typed", keys({"1", SHIFT_TAB, TAB_KEY, ENTER}), "1\t\r\n"},
       {"function key dropped", keys({"1", F1, ENTER}), "1\r\n"},
       {"a repeat count of 5 gives one key", repeated, "7\r\n"},
       {"extended code 0 takes the next byte as its code", code_zero, "\r\n"},
-      {"Alt+65 types A", with_alt("", "65", "\r"), "A\r\n"},
-      {"Alt+300 types 44", with_alt("", "300", "\r"), ",\r\n"},
-      {"Alt+0 keeps the number open", with_alt("", "0", ""), ""},
-      {"Alt+13 ends the line", with_alt("5", "13", ""), "5\r\n"},
-      {"Alt+26 is ignored as Ctrl-Z", with_alt("5", "26", "\r"), "5\r\n"},
+      {"Alt+65 types A", with_alt("", {"65"}, "\r"), "A\r\n"},
+      {"Alt+300 types 44", with_alt("", {"300"}, "\r"), ",\r\n"},
+      {"Alt+0 keeps the number open for the next digits", with_alt("", {"0", "65"}, "\r"), "A\r\n"},
+      {"Alt+13 ends the line", with_alt("5", {"13"}, ""), "5\r\n"},
+      {"Alt+26 is ignored as Ctrl-Z", with_alt("5", {"26"}, "\r"), "5\r\n"},
   };
   for (const Edit& e : edits) {
     SetUp();
-    std::vector<INPUT_RECORD> events = e.events;
-    if (std::string(e.what) == "Alt+0 keeps the number open") {
-      model::alt_keypad(events, "65");
-      model::press(events, ENTER);
-      EXPECT_EQ(read_line(events), "A\r\n") << e.what;
-      continue;
-    }
-    EXPECT_EQ(read_line(events), e.line) << e.what;
-    EXPECT_EQ(console::output_codepage(), 866u) << e.what;
+    EXPECT_EQ(read_line(e.events), e.line) << e.what;
+    EXPECT_EQ(posix_console::output_codepage(), 866u) << e.what;
   }
 }
 
@@ -283,18 +282,18 @@ TEST_F(Console, EchoOfTypedLine) {
   EXPECT_EQ(cursor(), std::make_pair(0, 3)) << "the line end is echoed from the first column";
 
   SetUp();
-  EXPECT_EQ(read_line(keys({"123", model::ESC, model::ENTER})), "\r\n");
+  EXPECT_EQ(read_line(keys({"123", model::ESC_KEY, model::ENTER})), "\r\n");
   EXPECT_EQ(model::text_of(0), u"") << "erased by backspace, blank, backspace";
 }
 
 TEST_F(Console, WaitingForAKeyPollsEveryMillisecond) {
   std::vector<INPUT_RECORD> events;
   model::press(events, model::Key{VK_SHIFT, 0x2A, 0});  // dropped: not a key
-  for (const INPUT_RECORD& e : events) console::push_event(e);
+  for (const INPUT_RECORD& e : events) posix_console::push_event(e);
   last_pause = 0;
   EXPECT_THROW(CRTREAD(INPUT), std::runtime_error);
   EXPECT_EQ(last_pause, 1000u);
-  EXPECT_EQ(console::pending_events(), 0u) << "every waiting event was drained first";
+  EXPECT_EQ(posix_console::pending_events(), 0u) << "every waiting event was drained first";
 }
 
 TEST_F(Console, LineHoldsAtMost254Bytes) {

@@ -8,23 +8,24 @@
 #include <string>
 
 #include "platform/posix/calls.h"
+#include "support/system_state.h"
 #include "textio/textrec.h"
 
 namespace {
+
+using namespace product;
 
 class PlainDevice : public ::testing::Test {
  protected:
   TEXTREC t{};
   std::string dir;
   void SetUp() override {
-    INOUTRES = 0;
-    ERRNO = 0;
+    support::reset_system_state();
     char tmpl[] = "/tmp/plain_device_XXXXXX";
     dir = mkdtemp(tmpl);
   }
   void TearDown() override {
-    posix_calls = posix_default_calls;
-    INOUTRES = 0;
+    support::reset_system_state();
     std::system(("rm -rf " + dir).c_str());
   }
   // Opens path as the stream's name in mode, through the device's open routine.

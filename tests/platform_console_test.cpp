@@ -13,7 +13,7 @@ HANDLE out() { return GetStdHandle(STD_OUTPUT_HANDLE); }
 
 // A 6 x 6 buffer whose row y holds the letters of row y: "aaaaaa", "bbbbbb", ...
 void lettered() {
-  ASSERT_TRUE(console::attach_model({6, 6, {0, 0, 5, 5}, 0x07, 866, 866, 1251}));
+  ASSERT_TRUE(posix_console::attach_model({6, 6, {0, 0, 5, 5}, 0x07, 866, 866, 1251}));
   DWORD done;
   for (SHORT y = 0; y < 6; ++y)
     FillConsoleOutputCharacterA(out(), static_cast<CHAR>('a' + y), 6, {0, y}, &done);
@@ -28,8 +28,8 @@ TEST(ConsoleRequests, ScrollMovesInsideTheClipAndFillsWhatItLeaves) {
   ASSERT_TRUE(ScrollConsoleScreenBufferA(out(), &scroll, &clip, {1, 2}, &fill));
   const char16_t* rows[] = {u"aaaaaa", u"b....b", u"cbbbbc", u"dccccd", u"edddde", u"ffffff"};
   for (int y = 0; y < 6; ++y) EXPECT_EQ(model::row(y, 0, 5), rows[y]) << y;
-  EXPECT_EQ(console::cell(1, 1).Attributes, 0x4F);
-  EXPECT_EQ(console::cell(0, 1).Attributes, 0x07);
+  EXPECT_EQ(posix_console::cell(1, 1).Attributes, 0x4F);
+  EXPECT_EQ(posix_console::cell(0, 1).Attributes, 0x07);
 }
 
 TEST(ConsoleRequests, RunsGoOnAtTheNextRowAndStopAtTheEnd) {

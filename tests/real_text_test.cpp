@@ -16,6 +16,8 @@
 
 namespace {
 
+using namespace product;
+
 std::string str_real(long double value, int width, int decimals, int type = 1) {
   ShortString<255> text;
   STR_REAL(width, decimals, value, type, text);

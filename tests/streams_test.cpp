@@ -5,9 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "support/system_state.h"
 #include "textio/textrec.h"
 
 namespace {
+
+using namespace product;
 
 // Every TRANSFERPROC call of the recording device, as the bytes it was handed.
 std::vector<std::string> pieces;
@@ -39,7 +42,7 @@ class Streams : public ::testing::Test {
  protected:
   TEXTREC out{}, in{};
   void SetUp() override {
-    INOUTRES = 0;
+    support::reset_system_state();
     pieces.clear();
     flushes = 0;
     refills.clear();
@@ -53,7 +56,7 @@ class Streams : public ::testing::Test {
     in.MODE = MODE_INPUT;
     in.TRANSFERPROC = serve;
   }
-  void TearDown() override { INOUTRES = 0; }
+  void TearDown() override { support::reset_system_state(); }
   std::string waiting() const {
     return std::string(reinterpret_cast<const char*>(out.BUFFER), out.BUFFERPOS);
   }
@@ -200,7 +203,8 @@ struct ReadCase {
   std::vector<std::string> refills;
   double first;
   std::uint16_t first_code;
-  std::string left;  // the bytes still unread after the first read
+  std::string left;      // the bytes still unread after the first read
+  double tolerance = 0;  // relative, for a value no literal spells exactly
 };
 
 TEST_F(Streams, ReadRealFlows) {
@@ -241,16 +245,21 @@ TEST_F(Streams, ReadRealFlows) {
        0,
        "\x1a"
        "9"},
-      {"token cut after 255 bytes", {long_token.substr(0, 200), long_token.substr(200)}, 0, 0, "2"},
+      {"token cut after 255 bytes",
+       {long_token.substr(0, 200), long_token.substr(200)},
+       1.11111111111111111e254,
+       0,
+       "2",
+       1e-15},
   };
   for (const ReadCase& c : cases) {
     SetUp();
     refills = c.refills;
     long double v = READREAL(in);
-    if (std::string(c.what) == "token cut after 255 bytes")
-      EXPECT_NEAR(static_cast<double>(v / 1.11111e254L), 1.0, 1e-5) << c.what;
-    else
+    if (c.tolerance == 0)
       EXPECT_EQ(static_cast<double>(v), c.first) << c.what;
+    else
+      EXPECT_NEAR(static_cast<double>(v) / c.first, 1.0, c.tolerance) << c.what;
     EXPECT_EQ(INOUTRES, c.first_code) << c.what;
     std::string left(reinterpret_cast<const char*>(in.BUFFER) + in.BUFFERPOS,
                      in.BUFFEREND - in.BUFFERPOS);

@@ -1,6 +1,8 @@
 // The plain-handle device: stream slots over ReadFile and WriteFile on an OS handle.
 #include "textio/textrec.h"
 
+namespace product {
+
 namespace {
 
 // The slots of the device for the record's mode. Output to a character device (a console) is
@@ -18,6 +20,7 @@ void install(TEXTREC& t) {
 
 }  // namespace
 
+// Open at once: the open slot is not called.
 void OPENSTDIO(TEXTREC& t, std::int32_t mode, ::HANDLE handle) {
   ASSIGN(t, ShortString<0>{});
   t.HANDLE = handle;
@@ -53,7 +56,7 @@ void FILEREADFUNC(TEXTREC& t) {
 // The bytes of a failed write are dropped with the rest of the buffer.
 void FILEWRITEFUNC(TEXTREC& t) {
   if (t.BUFFERPOS == 0) return;
-  if (DO_WRITE(t.HANDLE, t.BUFFERPTR, t.BUFFERPOS) != t.BUFFERPOS) INOUTRES = 101;
+  if (DO_WRITE(t.HANDLE, t.BUFFERPTR, t.BUFFERPOS) != t.BUFFERPOS) INOUTRES = IO_WRITE_FAILED;
   t.BUFFERPOS = 0;
 }
 
@@ -91,13 +94,19 @@ void DO_CLOSE(::HANDLE handle) {
   if (!DO_ISDEVICE(handle)) CloseHandle(handle);
 }
 
+// The device errors from write-protected to general failure keep their order from 150 on;
+// sharing and existence errors count as a denied access; every other error passes through.
 void ERRNO2INOUTRES() {
+  constexpr std::int32_t DEVICE_ERROR_OFFSET = 150 - ERROR_WRITE_PROTECT;
   const std::int32_t e = ERRNO;
-  if (e >= 19 && e <= 31)
-    INOUTRES = static_cast<std::uint16_t>(e + 131);
-  else if (e == 32 || e == 145 || e == 183)
-    INOUTRES = 5;
+  if (e >= static_cast<std::int32_t>(ERROR_WRITE_PROTECT) &&
+      e <= static_cast<std::int32_t>(ERROR_GEN_FAILURE))
+    INOUTRES = static_cast<std::uint16_t>(e + DEVICE_ERROR_OFFSET);
+  else if (e == ERROR_SHARING_VIOLATION || e == ERROR_DIR_NOT_EMPTY || e == ERROR_ALREADY_EXISTS)
+    INOUTRES = IO_ACCESS_DENIED;
   else
     INOUTRES = static_cast<std::uint16_t>(e);
   ERRNO = 0;
 }
+
+}  // namespace product

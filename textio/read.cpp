@@ -1,10 +1,11 @@
 // Reading from an input stream: number tokens, ends of reads and ends of lines.
+#include "textio/control_bytes.h"
 #include "textio/real_text.h"
 #include "textio/textrec.h"
 
-namespace {
+namespace product {
 
-constexpr std::uint8_t CTRL_Z = 26;
+namespace {
 
 bool used_up(const TEXTREC& t) { return t.BUFFERPOS >= t.BUFFEREND; }
 
@@ -13,7 +14,7 @@ bool ctrl_z_at_read_position(const TEXTREC& t) {
 }
 
 // Bytes 0 to 32 all count as blanks: space, tab, CR, LF and every other control byte.
-bool blank_at_read_position(const TEXTREC& t) { return t.BUFFERPTR[t.BUFFERPOS] <= 32; }
+bool blank_at_read_position(const TEXTREC& t) { return t.BUFFERPTR[t.BUFFERPOS] <= BLANK; }
 
 }  // namespace
 
@@ -23,8 +24,8 @@ bool CHECKREAD(TEXTREC& t) {
     case MODE_INPUT:
       if (used_up(t)) t.TRANSFERPROC(t);
       return true;
-    case MODE_OUTPUT: INOUTRES = 104; return false;
-    default: INOUTRES = 103; return false;
+    case MODE_OUTPUT: INOUTRES = IO_NOT_OPEN_FOR_INPUT; return false;
+    default: INOUTRES = IO_NOT_OPEN; return false;
   }
 }
 
@@ -60,11 +61,11 @@ long double READREAL(TEXTREC& t) {
   ShortString<255> token;
   if (IGNORESPACES(t)) {
     if (used_up(t)) return value;  // the blanks ran into the end of input
-    READNUMERIC(t, token, 255);
+    READNUMERIC(t, token, token.capacity());
   }
   std::int32_t position;
   value = VAL_REAL(token, position);
-  if (position != 0) INOUTRES = 106;
+  if (position != 0) INOUTRES = IO_INVALID_NUMBER;
   return value;
 }
 
@@ -83,7 +84,7 @@ void READLINEEND(TEXTREC& t) {
   if (ctrl_z_at_read_position(t)) return;
   for (;;) {
     const std::uint8_t c = t.BUFFERPTR[t.BUFFERPOS++];
-    if (c == '\n') return;
+    if (c == LF) return;
     if (used_up(t)) {
       t.TRANSFERPROC(t);
       if (used_up(t)) {
@@ -92,9 +93,11 @@ void READLINEEND(TEXTREC& t) {
       }
     }
     if (ctrl_z_at_read_position(t)) return;
-    if (c == '\r') {
-      if (t.BUFFERPTR[t.BUFFERPOS] == '\n') ++t.BUFFERPOS;
+    if (c == CR) {
+      if (t.BUFFERPTR[t.BUFFERPOS] == LF) ++t.BUFFERPOS;
       return;
     }
   }
 }
+
+}  // namespace product

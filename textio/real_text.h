@@ -5,9 +5,20 @@
 
 #include "textio/shortstring.h"
 
-// Real-type codes select a row of digit budgets: 0 single, 1 double, 2 extended, 3 to 5 further
-// types. Widths and decimals are signed; width -32767 asks for the type's maximum length and
-// negative decimals for the exponent form.
+namespace product {
+
+// A real-type code selects how many digits a value of that type can carry, and the rounding
+// correction that hides the noise below its last bit. The last three reuse the budgets of the
+// double and the extended type with other lengths.
+inline constexpr int REALTYPE_SINGLE = 0;
+inline constexpr int REALTYPE_DOUBLE = 1;
+inline constexpr int REALTYPE_EXTENDED = 2;
+inline constexpr int REALTYPE_COUNT = 6;
+
+// The width that asks for the type's maximum length.
+inline constexpr std::int32_t WIDTH_MAXLENGTH = -32767;
+
+// Widths and decimals are signed; negative decimals ask for the exponent form.
 void STR_REAL(std::int32_t width, std::int32_t decimals, long double value, int realtype,
               std::uint8_t* result, int capacity);
 
@@ -26,3 +37,5 @@ template <int Capacity>
 long double VAL_REAL(const ShortString<Capacity>& text, std::int32_t& position) {
   return VAL_REAL(text.bytes, position);
 }
+
+}  // namespace product

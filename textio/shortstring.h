@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace product {
+
 // bytes[0] holds the length; the text is bytes[1..length]. Positions are 1-based, as in
 // every algorithm that works on these strings. Operations that would grow the text past
 // Capacity cut it there.
@@ -65,3 +67,5 @@ struct ShortString {
  private:
   static int clamp(int n) { return n < 0 ? 0 : n > Capacity ? Capacity : n; }
 };
+
+}  // namespace product

@@ -1,10 +1,14 @@
 // STR_REAL: an 80-bit value as fixed or exponent text, digit by digit on the x87 unit.
 #include <cstring>
 
+#include "textio/control_bytes.h"
+#include "textio/decimal.h"
 #include "textio/extended.h"
 #include "textio/real_text.h"
 
 using namespace extended;
+
+namespace product {
 
 namespace {
 
@@ -20,7 +24,7 @@ constexpr long double CORRECTION_DOUBLE =
 constexpr long double CORRECTION_EXTENDED =
     from_bytes({0xCE, 0xA1, 0x59, 0x07, 0x00, 0x00, 0x00, 0x80, 0xC0, 0x3F});
 
-constexpr RealType REALTYPES[6] = {
+constexpr RealType REALTYPES[REALTYPE_COUNT] = {
     {16, 8, 4, CORRECTION_SINGLE},    {22, 9, 5, CORRECTION_DOUBLE},
     {25, 10, 6, CORRECTION_EXTENDED}, {23, 10, 6, CORRECTION_DOUBLE},
     {25, 10, 0, CORRECTION_EXTENDED}, {25, 10, 6, CORRECTION_EXTENDED},
@@ -162,13 +166,9 @@ void fixed_form(ShortString<255>& text, bool sign, std::int32_t exponent, std::i
 
 void exponent_form(ShortString<255>& text, std::int32_t exponent, int explength) {
   text.insert('.', 1, 3);
-  ShortString<10> digits;
-  std::uint32_t magnitude = exponent < 0 ? 0u - static_cast<std::uint32_t>(exponent)
-                                         : static_cast<std::uint32_t>(exponent);
-  do {
-    digits.insert(static_cast<std::uint8_t>('0' + magnitude % 10), 1, 1);
-    magnitude /= 10;
-  } while (magnitude != 0);
+  const std::uint32_t magnitude = exponent < 0 ? 0u - static_cast<std::uint32_t>(exponent)
+                                               : static_cast<std::uint32_t>(exponent);
+  ShortString<10> digits = decimal_digits(magnitude);
   if (digits.length() < explength - 2) digits.insert('0', explength - 2 - digits.length(), 1);
   digits.insert(exponent < 0 ? '-' : '+', 1, 1);
   text.push_back('E');
@@ -192,7 +192,7 @@ bool special_text(ShortString<255>& text, const std::uint8_t (&image)[10], bool 
 void STR_REAL(std::int32_t width, std::int32_t decimals, long double value, int realtype,
               std::uint8_t* result, int capacity) {
   const RealType& type = REALTYPES[realtype];
-  if (width == -32767) width = type.maxlength;
+  if (width == WIDTH_MAXLENGTH) width = type.maxlength;
 
   std::uint8_t image[10];
   std::memcpy(image, &value, 10);
@@ -225,8 +225,10 @@ void STR_REAL(std::int32_t width, std::int32_t decimals, long double value, int 
       exponent_form(text, s.exponent, type.explength);
   }
 
-  if (text.length() < width) text.insert(' ', width - text.length(), 1);
+  if (text.length() < width) text.insert(BLANK, width - text.length(), 1);
   const int n = text.length() < capacity ? text.length() : capacity;
   std::memcpy(result + 1, text.text(), static_cast<std::size_t>(n));
   result[0] = static_cast<std::uint8_t>(n);
 }
+
+}  // namespace product

@@ -1,18 +1,18 @@
-// Stream set-up and ending: ASSIGN, the standard streams, OPENTEXT, CLOSE and FLUSH.
+// Setting a stream up and ending it: ASSIGN, OPENTEXT and its two forms, CLOSE.
 #include <cstring>
 
 #include "textio/textrec.h"
 
+namespace product {
+
 std::uint16_t INOUTRES = 0;
 std::int32_t ERRNO = 0;
-
-TEXTREC INPUT, OUTPUT, ERROUTPUT, STDOUT, STDERR;
-::HANDLE STDINPUTHANDLE, STDOUTPUTHANDLE, STDERRORHANDLE;
 
 namespace {
 
 bool is_open(const TEXTREC& t) { return t.MODE == MODE_INPUT || t.MODE == MODE_OUTPUT; }
 
+// The standard handles outlive every stream on them.
 bool is_standard_handle(::HANDLE h) {
   return h == STDINPUTHANDLE || h == STDOUTPUTHANDLE || h == STDERRORHANDLE;
 }
@@ -27,6 +27,7 @@ void set_linebreak(TEXTREC& t) {
 
 }  // namespace
 
+// Whatever the record held before, an open buffer included, is forgotten.
 void ASSIGN(TEXTREC& t, const std::uint8_t* name) {
   t = TEXTREC{};
   t.HANDLE = UNUSEDHANDLE;
@@ -38,22 +39,11 @@ void ASSIGN(TEXTREC& t, const std::uint8_t* name) {
   std::memcpy(t.NAME, name + 1, name[0]);
 }
 
-void SYSINITSTDIO() {
-  STDINPUTHANDLE = GetStdHandle(STD_INPUT_HANDLE);
-  STDOUTPUTHANDLE = GetStdHandle(STD_OUTPUT_HANDLE);
-  STDERRORHANDLE = GetStdHandle(STD_ERROR_HANDLE);
-  OPENSTDIO(INPUT, MODE_INPUT, STDINPUTHANDLE);
-  OPENSTDIO(OUTPUT, MODE_OUTPUT, STDOUTPUTHANDLE);
-  OPENSTDIO(ERROUTPUT, MODE_OUTPUT, STDERRORHANDLE);
-  OPENSTDIO(STDOUT, MODE_OUTPUT, STDOUTPUTHANDLE);
-  OPENSTDIO(STDERR, MODE_OUTPUT, STDERRORHANDLE);
-}
-
 void OPENTEXT(TEXTREC& t, std::int32_t mode) {
   if (is_open(t))
     CLOSE(t);
   else if (t.MODE != MODE_CLOSED) {
-    INOUTRES = 102;
+    INOUTRES = IO_NOT_ASSIGNED;
     return;
   }
   t.MODE = mode;
@@ -74,7 +64,7 @@ void RESET(TEXTREC& t) {
 void CLOSE(TEXTREC& t) {
   if (INOUTRES != 0) return;
   if (!is_open(t)) {
-    INOUTRES = 103;
+    INOUTRES = IO_NOT_OPEN;
     return;
   }
   if (t.MODE == MODE_OUTPUT) t.TRANSFERPROC(t);
@@ -84,11 +74,4 @@ void CLOSE(TEXTREC& t) {
   t.BUFFEREND = 0;
 }
 
-void FLUSH(TEXTREC& t) {
-  if (INOUTRES != 0) return;
-  switch (t.MODE) {
-    case MODE_OUTPUT: t.TRANSFERPROC(t); return;
-    case MODE_INPUT: INOUTRES = 105; return;
-    default: INOUTRES = 103; return;
-  }
-}
+}  // namespace product

@@ -6,6 +6,8 @@
 #include "platform/win32.h"
 #include "textio/shortstring.h"
 
+namespace product {
+
 struct TEXTREC;
 
 // A device is the set of routines in a record's slots; each takes the record alone and reports
@@ -38,6 +40,15 @@ struct TEXTREC {
 
 // The result of the last input/output operation; 0 is success. No stream operation clears it.
 extern std::uint16_t INOUTRES;
+
+// The results that the streams themselves give; a failed read passes the system's error on.
+inline constexpr std::uint16_t IO_WRITE_FAILED = 101;  // fewer bytes written than were waiting
+inline constexpr std::uint16_t IO_NOT_ASSIGNED = 102;  // the record was never set up
+inline constexpr std::uint16_t IO_NOT_OPEN = 103;
+inline constexpr std::uint16_t IO_NOT_OPEN_FOR_INPUT = 104;
+inline constexpr std::uint16_t IO_NOT_OPEN_FOR_OUTPUT = 105;
+inline constexpr std::uint16_t IO_INVALID_NUMBER = 106;  // the token read is not a number
+inline constexpr std::uint16_t IO_ACCESS_DENIED = 5;     // what sharing and existence errors become
 // The operating-system error of a failed call, until ERRNO2INOUTRES translates it.
 extern std::int32_t ERRNO;
 
@@ -96,3 +107,5 @@ std::int32_t DO_WRITE(::HANDLE handle, const std::uint8_t* buffer, std::int32_t 
 bool DO_ISDEVICE(::HANDLE handle);
 void DO_CLOSE(::HANDLE handle);
 void ERRNO2INOUTRES();
+
+}  // namespace product

@@ -1,8 +1,11 @@
 // VAL_REAL: a number token as an 80-bit value, scaled by powers of ten built on the x87 unit.
+#include "textio/control_bytes.h"
 #include "textio/extended.h"
 #include "textio/real_text.h"
 
 using namespace extended;
+
+namespace product {
 
 namespace {
 
@@ -36,7 +39,7 @@ long double VAL_REAL(const std::uint8_t* text, std::int32_t& position) {
   std::int32_t e = 0;
   bool negative = false, negative_exponent = false, digits_seen = false;
 
-  while (pos <= length && (at(pos) == ' ' || at(pos) == '\t')) ++pos;
+  while (pos <= length && (at(pos) == BLANK || at(pos) == TAB)) ++pos;
   if (pos <= length && (at(pos) == '+' || at(pos) == '-')) negative = at(pos++) == '-';
   for (; pos <= length && is_digit(at(pos)); ++pos) {
     v = v * TEN;
@@ -84,3 +87,5 @@ long double VAL_REAL(const std::uint8_t* text, std::int32_t& position) {
   position = 0;
   return v;
 }
+
+}  // namespace product

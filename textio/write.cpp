@@ -1,9 +1,27 @@
-// Writing to an output stream: bytes, blanks, strings, numbers and line ends.
+// Writing to an output stream: bytes, blanks, strings, numbers, line ends and flushing.
 #include <array>
 #include <cstring>
 
+#include "textio/control_bytes.h"
+#include "textio/decimal.h"
 #include "textio/real_text.h"
 #include "textio/textrec.h"
+
+namespace product {
+
+namespace {
+
+// Every write starts here: nothing while a result is pending, and only on an output stream.
+bool writable(TEXTREC& t) {
+  if (INOUTRES != 0) return false;
+  switch (t.MODE) {
+    case MODE_OUTPUT: return true;
+    case MODE_INPUT: INOUTRES = IO_NOT_OPEN_FOR_OUTPUT; return false;
+    default: INOUTRES = IO_NOT_OPEN; return false;
+  }
+}
+
+}  // namespace
 
 // Output longer than the free space goes to the device in pieces of at most BUFFERSIZE bytes; a
 // buffer that becomes exactly full waits for the next byte, line end or FLUSH.
@@ -26,7 +44,7 @@ void WRITEBUFFER(TEXTREC& t, const void* bytes, std::int32_t count) {
 void WRITEBLANKS(TEXTREC& t, std::int32_t count) {
   static constexpr auto blanks = [] {
     std::array<std::uint8_t, TEXTRECBUFSIZE> b{};
-    b.fill(' ');
+    b.fill(BLANK);
     return b;
   }();
   for (; count > TEXTRECBUFSIZE; count -= TEXTRECBUFSIZE)
@@ -34,26 +52,16 @@ void WRITEBLANKS(TEXTREC& t, std::int32_t count) {
   WRITEBUFFER(t, blanks.data(), count);
 }
 
+// Blanks fill the width in front; a text longer than the width is never cut.
 void WRITESTRING(std::int32_t width, TEXTREC& t, const std::uint8_t* text) {
-  if (INOUTRES != 0) return;
-  switch (t.MODE) {
-    case MODE_OUTPUT:
-      if (text[0] < width) WRITEBLANKS(t, width - text[0]);
-      WRITEBUFFER(t, text + 1, text[0]);
-      return;
-    case MODE_INPUT: INOUTRES = 105; return;
-    default: INOUTRES = 103; return;
-  }
+  if (!writable(t)) return;
+  if (text[0] < width) WRITEBLANKS(t, width - text[0]);
+  WRITEBUFFER(t, text + 1, text[0]);
 }
 
 void WRITEUNSIGNED(std::int32_t width, TEXTREC& t, std::uint32_t value) {
   if (INOUTRES != 0) return;
-  ShortString<10> digits;
-  do {
-    digits.insert(static_cast<std::uint8_t>('0' + value % 10), 1, 1);
-    value /= 10;
-  } while (value != 0);
-  WRITESTRING(width, t, digits);
+  WRITESTRING(width, t, decimal_digits(value));
 }
 
 void WRITEREAL(int realtype, std::int32_t decimals, std::int32_t width, TEXTREC& t,
@@ -64,14 +72,16 @@ void WRITEREAL(int realtype, std::int32_t decimals, std::int32_t width, TEXTREC&
   WRITESTRING(width, t, text);
 }
 
+// The flush slot makes a written line reach the outside at its end.
 void WRITELINEEND(TEXTREC& t) {
-  if (INOUTRES != 0) return;
-  switch (t.MODE) {
-    case MODE_OUTPUT:
-      WRITEBUFFER(t, t.LINEBREAK.text(), t.LINEBREAK.length());
-      if (t.FLUSHPROC) t.FLUSHPROC(t);
-      return;
-    case MODE_INPUT: INOUTRES = 105; return;
-    default: INOUTRES = 103; return;
-  }
+  if (!writable(t)) return;
+  WRITEBUFFER(t, t.LINEBREAK.text(), t.LINEBREAK.length());
+  if (t.FLUSHPROC) t.FLUSHPROC(t);
 }
+
+// Writes out the waiting bytes through the transfer slot; the flush slot is not involved.
+void FLUSH(TEXTREC& t) {
+  if (writable(t)) t.TRANSFERPROC(t);
+}
+
+}  // namespace product

@@ -14,6 +14,8 @@
 
 namespace {
 
+using namespace product;
+
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -73,7 +75,8 @@ const char* answer_str(char** words, int n) {
   if (!parse_extended(words[1], value)) return "HEX20 must be 20 hex digits";
   if (!parse_int32(words[2], width) || !parse_int32(words[3], decimals))
     return "WIDTH and DECIMALS must be 32-bit integers";
-  if (!parse_int32(words[4], type) || type < 0 || type > 5) return "TYPE must be 0 to 5";
+  if (!parse_int32(words[4], type) || type < 0 || type >= REALTYPE_COUNT)
+    return "TYPE must be 0 to 5";
   ShortString<255> text;
   STR_REAL(width, decimals, value, type, text);
   std::fwrite(text.text(), 1, static_cast<std::size_t>(text.length()), stdout);

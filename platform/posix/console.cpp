@@ -17,8 +17,8 @@ struct Console {
 };
 
 Console the_console;
-CHAR_INFO cells[console::MAX_CELLS];
-CHAR_INFO scratch[console::MAX_CELLS];  // the source rectangle while it moves
+CHAR_INFO cells[posix_console::MAX_CELLS];
+CHAR_INFO scratch[posix_console::MAX_CELLS];  // the source rectangle while it moves
 
 constexpr std::size_t QUEUE_SIZE = 4096;
 INPUT_RECORD queue[QUEUE_SIZE];
@@ -73,7 +73,7 @@ bool contains(SMALL_RECT r, int x, int y) {
 
 }  // namespace
 
-bool console::attach_model(const Settings& s) {
+bool posix_console::attach_model(const Settings& s) {
   if (s.width <= 0 || s.height <= 0 ||
       static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height) > MAX_CELLS)
     return false;
@@ -95,19 +95,19 @@ bool console::attach_model(const Settings& s) {
   return true;
 }
 
-CHAR_INFO console::cell(int x, int y) { return at(x, y); }
-COORD console::size() { return the_console.size; }
-COORD console::cursor() { return the_console.cursor; }
-UINT console::output_codepage() { return the_console.output_codepage; }
-std::size_t console::character_requests() { return character_request_count; }
+CHAR_INFO posix_console::cell(int x, int y) { return at(x, y); }
+COORD posix_console::size() { return the_console.size; }
+COORD posix_console::cursor() { return the_console.cursor; }
+UINT posix_console::output_codepage() { return the_console.output_codepage; }
+std::size_t posix_console::character_requests() { return character_request_count; }
 
-bool console::push_event(const INPUT_RECORD& event) {
+bool posix_console::push_event(const INPUT_RECORD& event) {
   if (queue_count == QUEUE_SIZE) return false;
   queue[(queue_head + queue_count++) % QUEUE_SIZE] = event;
   return true;
 }
 
-std::size_t console::pending_events() { return queue_count; }
+std::size_t posix_console::pending_events() { return queue_count; }
 
 BOOL GetConsoleScreenBufferInfo(HANDLE h, CONSOLE_SCREEN_BUFFER_INFO* info) {
   if (!screen(h)) return FALSE;
@@ -210,7 +210,3 @@ BOOL ReadConsoleInputA(HANDLE h, INPUT_RECORD* records, DWORD n, LPDWORD done) {
   }
   return TRUE;
 }
-
-HWND SetActiveWindow(HWND) { return nullptr; }
-
-void Sleep(DWORD milliseconds) { posix_calls.usleep(static_cast<useconds_t>(milliseconds) * 1000); }

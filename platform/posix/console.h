@@ -7,7 +7,7 @@
 
 #include "platform/win32.h"
 
-namespace console {
+namespace posix_console {
 
 struct Settings {
   SHORT width = 80, height = 25;  // the screen buffer
@@ -36,4 +36,4 @@ std::size_t character_requests();
 bool push_event(const INPUT_RECORD& event);
 std::size_t pending_events();
 
-}  // namespace console
+}  // namespace posix_console

@@ -1,5 +1,4 @@
-// Handles, files and the process: GetStdHandle, ReadFile, WriteFile and their kin over
-// descriptors.
+// Handles and files: GetStdHandle, ReadFile, WriteFile and their kin over descriptors.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -131,9 +130,4 @@ BOOL CloseHandle(HANDLE hObject) {
   int error = errno;
   if (h >= file_handles && h < file_handles + 16) *h = PosixHandle{};
   return rc == 0 ? TRUE : fail(error, FALSE);
-}
-
-void ExitProcess(UINT uExitCode) {
-  posix_calls.exit(static_cast<int>(uExitCode));
-  ::_exit(static_cast<int>(uExitCode));  // in case a replaced exit call came back
 }

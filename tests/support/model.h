@@ -32,8 +32,8 @@ inline const Key ENTER{0x0D, 0x1C, 13};
 inline const Key KEYPAD_ENTER{0x0D, 0x1C, 13, ENHANCED_KEY};
 inline const Key KEYPAD_SLASH{0x6F, 0x35, '/', ENHANCED_KEY};
 inline const Key BACKSPACE_KEY{0x08, 0x0E, 8};
-inline const Key ESC{0x1B, 0x01, 27};
-inline const Key CTRL_Z{'Z', 0x2C, 26, LEFT_CTRL_PRESSED};
+inline const Key ESC_KEY{0x1B, 0x01, 27};
+inline const Key CTRL_Z_KEY{'Z', 0x2C, 26, LEFT_CTRL_PRESSED};
 inline const Key HOME{0x24, 0x47, 0, ENHANCED_KEY};
 inline const Key END{0x23, 0x4F, 0, ENHANCED_KEY};
 inline const Key LEFT{0x25, 0x4B, 0, ENHANCED_KEY};
@@ -41,7 +41,7 @@ inline const Key RIGHT{0x27, 0x4D, 0, ENHANCED_KEY};
 inline const Key SHIFT_LEFT{0x25, 0x4B, 0, ENHANCED_KEY | SHIFT_PRESSED};
 inline const Key CTRL_LEFT{0x25, 0x4B, 0, ENHANCED_KEY | LEFT_CTRL_PRESSED};
 inline const Key ALT_ENTER{0x0D, 0x1C, 13, LEFT_ALT_PRESSED};
-inline const Key TAB{0x09, 0x0F, 9};
+inline const Key TAB_KEY{0x09, 0x0F, 9};
 inline const Key SHIFT_TAB{0x09, 0x0F, 9, SHIFT_PRESSED};
 inline const Key F1{0x70, 0x3B, 0};
 
@@ -80,13 +80,13 @@ inline void alt_keypad(std::vector<INPUT_RECORD>& events, const std::string& dig
 // The characters of buffer row y from column x0 to x1 (0-based, inclusive).
 inline std::u16string row(int y, int x0, int x1) {
   std::u16string s;
-  for (int x = x0; x <= x1; ++x) s += console::cell(x, y).Char.UnicodeChar;
+  for (int x = x0; x <= x1; ++x) s += posix_console::cell(x, y).Char.UnicodeChar;
   return s;
 }
 
 // The row's characters with trailing blanks removed.
 inline std::u16string text_of(int y) {
-  std::u16string s = row(y, 0, console::size().X - 1);
+  std::u16string s = row(y, 0, posix_console::size().X - 1);
   s.erase(s.find_last_not_of(u' ') + 1);
   return s;
 }

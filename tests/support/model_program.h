@@ -53,8 +53,8 @@ inline void put(const void* p, size_t n) {
 
 // Replaces the process exit: the console's state goes to the parent first.
 inline void dump_and_exit(int code) {
-  COORD size = console::size(), cursor = console::cursor();
-  UINT cp = console::output_codepage();
+  COORD size = posix_console::size(), cursor = posix_console::cursor();
+  UINT cp = posix_console::output_codepage();
   put(&size, sizeof size);
   put(&cursor, sizeof cursor);
   put(&cp, sizeof cp);
@@ -62,7 +62,7 @@ inline void dump_and_exit(int code) {
   put(&allocations, sizeof allocations);
   for (int y = 0; y < size.Y; ++y)
     for (int x = 0; x < size.X; ++x) {
-      CHAR_INFO c = console::cell(x, y);
+      CHAR_INFO c = posix_console::cell(x, y);
       put(&c, sizeof c);
     }
   ::_exit(code);
@@ -70,7 +70,7 @@ inline void dump_and_exit(int code) {
 
 // Every key was queued before the start, so a wait for one more means the program waits.
 inline int no_more_keys(useconds_t) {
-  if (console::pending_events() == 0) dump_and_exit(WAITING);
+  if (posix_console::pending_events() == 0) dump_and_exit(WAITING);
   return 0;
 }
 
@@ -87,7 +87,7 @@ inline bool get(int fd, void* p, size_t n) {
 }  // namespace detail
 
 // before runs in the child after the model is attached, to prepare the screen.
-inline Outcome run_dialogue(const console::Settings& settings,
+inline Outcome run_dialogue(const posix_console::Settings& settings,
                             const std::vector<INPUT_RECORD>& keys, void (*before)() = nullptr) {
   int fds[2];
   Outcome run;
@@ -97,13 +97,13 @@ inline Outcome run_dialogue(const console::Settings& settings,
     close(fds[0]);
     detail::dump_fd = fds[1];
     alarm(10);
-    console::attach_model(settings);
+    posix_console::attach_model(settings);
     if (before) before();
-    for (const INPUT_RECORD& k : keys) console::push_event(k);
+    for (const INPUT_RECORD& k : keys) posix_console::push_event(k);
     posix_calls.exit = detail::dump_and_exit;
     posix_calls.usleep = detail::no_more_keys;
     if (allocation_count) detail::allocations_at_start = allocation_count();
-    dialogue::main();
+    product::main();
   }
   close(fds[1]);
   if (detail::get(fds[0], &run.size, sizeof run.size) &&

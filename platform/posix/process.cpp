@@ -1,0 +1,18 @@
+// The process and its timing: ExitProcess, Sleep, and the one user32 call the system makes.
+#include <unistd.h>
+
+#include "platform/posix/calls.h"
+#include "platform/win32.h"
+
+void ExitProcess(UINT uExitCode) {
+  posix_calls.exit(static_cast<int>(uExitCode));
+  ::_exit(static_cast<int>(uExitCode));  // in case a replaced exit call came back
+}
+
+void Sleep(DWORD dwMilliseconds) {
+  constexpr useconds_t MICROSECONDS_PER_MILLISECOND = 1000;
+  posix_calls.usleep(static_cast<useconds_t>(dwMilliseconds) * MICROSECONDS_PER_MILLISECOND);
+}
+
+// There are no windows to activate.
+HWND SetActiveWindow(HWND) { return nullptr; }

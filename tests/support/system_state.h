@@ -1,0 +1,28 @@
+// One reset of the system's global state, so that every fixture starts from the state a process
+// starts with: no pending result, unopened streams, an uncaptured console, no key pending, and
+// the platform's real system calls.
+#pragma once
+
+#include "console/crt.h"
+#include "platform/posix/calls.h"
+#include "textio/textrec.h"
+
+namespace support {
+
+inline void reset_system_state() {
+  using namespace product;
+  INOUTRES = 0;
+  ERRNO = 0;
+  for (TEXTREC* t : {&INPUT, &OUTPUT, &ERROUTPUT, &STDOUT, &STDERR}) *t = TEXTREC{};
+  STDINPUTHANDLE = STDOUTPUTHANDLE = STDERRORHANDLE = nullptr;
+  WINDMINX = WINDMINY = WINDMAXX = WINDMAXY = 0;
+  CURRX = CURRY = 0;
+  TEXTATTR = 0;
+  SCANCODE = 0;
+  SPECIALKEY = false;
+  DOINGNUMCHARS = false;
+  DOINGNUMCODE = 0;
+  posix_calls = posix_default_calls;
+}
+
+}  // namespace support

@@ -1,0 +1,21 @@
+// The five standard streams on the standard handles, opened at start-up.
+#include "textio/textrec.h"
+
+namespace product {
+
+TEXTREC INPUT, OUTPUT, ERROUTPUT, STDOUT, STDERR;
+::HANDLE STDINPUTHANDLE, STDOUTPUTHANDLE, STDERRORHANDLE;
+
+// Each opened on the plain-handle device; the console device re-creates INPUT and OUTPUT later.
+void SYSINITSTDIO() {
+  STDINPUTHANDLE = GetStdHandle(STD_INPUT_HANDLE);
+  STDOUTPUTHANDLE = GetStdHandle(STD_OUTPUT_HANDLE);
+  STDERRORHANDLE = GetStdHandle(STD_ERROR_HANDLE);
+  OPENSTDIO(INPUT, MODE_INPUT, STDINPUTHANDLE);
+  OPENSTDIO(OUTPUT, MODE_OUTPUT, STDOUTPUTHANDLE);
+  OPENSTDIO(ERROUTPUT, MODE_OUTPUT, STDERRORHANDLE);
+  OPENSTDIO(STDOUT, MODE_OUTPUT, STDOUTPUTHANDLE);
+  OPENSTDIO(STDERR, MODE_OUTPUT, STDERRORHANDLE);
+}
+
+}  // namespace product
