@@ -6,6 +6,7 @@ import tempfile
 import time
 
 POLL_S = 0.02
+STILL_POLLS = 5
 ESC_GAP_S = 0.05  # an Esc followed at once by another key would arrive as Alt with that key
 
 
@@ -70,8 +71,23 @@ class Pane:
                               (timeout_s, what, '\n'.join(self.screen())))
             time.sleep(POLL_S)
 
+    def text(self):
+        """The screen as one text: rows without trailing blanks, joined by line feeds."""
+        return '\n'.join(row.rstrip(' ') for row in self.screen())
+
     def wait_text(self, text, timeout_s):
-        self.wait(lambda p: any(text in row for row in p.screen()), repr(text), timeout_s)
+        """Waits until text, which may span rows, shows on the screen."""
+        self.wait(lambda p: text in p.text(), repr(text), timeout_s)
+
+    def wait_still(self, timeout_s):
+        """Waits until the screen and cursor have stayed the same for STILL_POLLS polls."""
+        seen = []
+
+        def still(p):
+            seen.append((p.screen(), p.cursor()))
+            return len(seen) > STILL_POLLS and all(s == seen[-1] for s in seen[-STILL_POLLS:])
+
+        self.wait(still, 'the screen to settle', timeout_s)
 
     def exit_code(self):
         try:
