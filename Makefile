@@ -1,31 +1,69 @@
-# Front door: `make run` builds and runs the program, `make test` builds and runs every test.
+# Front door: `make run` builds and runs the program, `make test` checks the format, builds
+# (plain, sanitized and Windows) and runs every test, `make windows` builds
+# build-windows/product.exe.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX ?= /usr/local
+DESTDIR ?=
 
-.PHONY: all run test build bench clean fuzz
+# Each preset's build folder, as CMakePresets.json names it.
+dir_release := build-release
+dir_default := build
+dir_sanitize := build-sanitize
+dir_windows := build-windows
+
+# The project's C++ sources, wherever they live outside the build folders.
+CXX_SOURCES = $(shell find . \( -path './build*' -o -path ./.git \) -prune -o \
+                -type f \( -name '*.cpp' -o -name '*.h' \) -print | sort)
+
+BUILDS := build-release build-default build-sanitize build-windows
+# Lines of a failed build's log that are progress, not diagnostics.
+BUILD_NOISE := ^\[ *[0-9]+%\]|^g?make\[[0-9]+\]: (Entering|Leaving) directory|^Consolidate compiler
+
+.PHONY: all build run windows test install package format format-check bench fuzz clean $(BUILDS)
 
 all: build
 
-build:
-	cmake --preset default >/dev/null
-	cmake --build --preset default -j $(JOBS)
+build: build-release
 
-run: build
-	./build/product
+# build-PRESET: configure and build quietly; the build's log is shown only when it fails.
+$(BUILDS): build-%:
+	@echo "Building $* in $(dir_$*)/ ..."
+	@cmake --preset $* >/dev/null
+	@cmake --build --preset $* -j $(JOBS) >$(dir_$*)/build.log 2>&1 || \
+	  { grep -Ev "$(BUILD_NOISE)" $(dir_$*)/build.log; exit 1; }
 
-test:
-	cmake --preset default >/dev/null
-	cmake --build --preset default -j $(JOBS)
+run: build-release
+	@./$(dir_release)/product
+
+windows: build-windows
+
+# The Windows tests compare product.exe under Wine with the Linux build, so they come last; their
+# first test checks that Wine and the rest are installed and names what is missing.
+test: format-check build-default build-sanitize build-windows
 	ctest --preset default -j $(JOBS)
-	cmake --preset sanitize >/dev/null
-	cmake --build --preset sanitize -j $(JOBS)
 	ctest --preset sanitize -j $(JOBS)
+	ctest --preset windows -j $(JOBS)
+
+# Installs the program and its manual page under $(DESTDIR)$(PREFIX).
+install: build-release
+	DESTDIR="$(DESTDIR)" cmake --install $(dir_release) --prefix "$(PREFIX)" --strip
+
+# A Debian package (a ZIP archive on Windows) in build-release/packages/.
+package: build-release
+	cpack --config $(dir_release)/CPackConfig.cmake -B $(dir_release)/packages
+
+format:
+	@clang-format -i $(CXX_SOURCES)
+
+format-check:
+	@clang-format --dry-run -Werror $(CXX_SOURCES)
 
 # Every fuzz target for FUZZ_SECONDS each (clang with its fuzzing engine).
 fuzz:
 	FUZZ_SECONDS=$(or $(FUZZ_SECONDS),60) fuzz/run.sh
 
-bench: build
-	./build/bench/product_bench
+bench: build-default
+	./$(dir_default)/bench/product_bench
 
 clean:
-	rm -rf build build-sanitize
+	rm -rf $(dir_release) $(dir_default) $(dir_sanitize) $(dir_windows)

@@ -3,7 +3,25 @@
 #pragma once
 
 #ifdef _WIN32
+
+// winuser.h stays out: it declares a type INPUT, the name of the standard input stream. The one
+// user32 function that the system calls is declared here instead, the virtual key codes below.
+#ifndef NOUSER
+#define NOUSER
+#endif
+#ifndef NOGDI
+#define NOGDI
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
 #include <windows.h>
+
+extern "C" __declspec(dllimport) HWND WINAPI SetActiveWindow(HWND hWnd);
+
 #else
 
 #include <cstdint>
@@ -144,27 +162,8 @@ inline constexpr DWORD RIGHT_CTRL_PRESSED = 0x0004;
 inline constexpr DWORD LEFT_CTRL_PRESSED = 0x0008;
 inline constexpr DWORD SHIFT_PRESSED = 0x0010;
 inline constexpr DWORD NUMLOCK_ON = 0x0020;
+inline constexpr DWORD CAPSLOCK_ON = 0x0080;
 inline constexpr DWORD ENHANCED_KEY = 0x0100;
-
-inline constexpr WORD VK_BACK = 0x08;
-inline constexpr WORD VK_TAB = 0x09;
-inline constexpr WORD VK_RETURN = 0x0D;
-inline constexpr WORD VK_SHIFT = 0x10;
-inline constexpr WORD VK_CONTROL = 0x11;
-inline constexpr WORD VK_MENU = 0x12;
-inline constexpr WORD VK_CAPITAL = 0x14;
-inline constexpr WORD VK_ESCAPE = 0x1B;
-inline constexpr WORD VK_END = 0x23;
-inline constexpr WORD VK_HOME = 0x24;
-inline constexpr WORD VK_LEFT = 0x25;
-inline constexpr WORD VK_UP = 0x26;
-inline constexpr WORD VK_RIGHT = 0x27;
-inline constexpr WORD VK_DOWN = 0x28;
-inline constexpr WORD VK_NUMPAD0 = 0x60;
-inline constexpr WORD VK_DIVIDE = 0x6F;
-inline constexpr WORD VK_F1 = 0x70;
-inline constexpr WORD VK_NUMLOCK = 0x90;
-inline constexpr WORD VK_SCROLL = 0x91;
 
 BOOL GetConsoleScreenBufferInfo(HANDLE hConsoleOutput,
                                 CONSOLE_SCREEN_BUFFER_INFO* lpConsoleScreenBufferInfo);
@@ -192,3 +191,66 @@ BOOL ReadConsoleInputA(HANDLE hConsoleInput, INPUT_RECORD* lpBuffer, DWORD nLeng
 HWND SetActiveWindow(HWND hWnd);
 
 #endif
+
+// The virtual key codes of user32.
+inline constexpr WORD VK_BACK = 0x08;
+inline constexpr WORD VK_TAB = 0x09;
+inline constexpr WORD VK_CLEAR = 0x0C;
+inline constexpr WORD VK_RETURN = 0x0D;
+inline constexpr WORD VK_SHIFT = 0x10;
+inline constexpr WORD VK_CONTROL = 0x11;
+inline constexpr WORD VK_MENU = 0x12;
+inline constexpr WORD VK_CAPITAL = 0x14;
+inline constexpr WORD VK_ESCAPE = 0x1B;
+inline constexpr WORD VK_SPACE = 0x20;
+inline constexpr WORD VK_PRIOR = 0x21;
+inline constexpr WORD VK_NEXT = 0x22;
+inline constexpr WORD VK_END = 0x23;
+inline constexpr WORD VK_HOME = 0x24;
+inline constexpr WORD VK_LEFT = 0x25;
+inline constexpr WORD VK_UP = 0x26;
+inline constexpr WORD VK_RIGHT = 0x27;
+inline constexpr WORD VK_DOWN = 0x28;
+inline constexpr WORD VK_INSERT = 0x2D;
+inline constexpr WORD VK_DELETE = 0x2E;
+inline constexpr WORD VK_NUMPAD0 = 0x60;
+inline constexpr WORD VK_NUMPAD1 = 0x61;
+inline constexpr WORD VK_NUMPAD2 = 0x62;
+inline constexpr WORD VK_NUMPAD3 = 0x63;
+inline constexpr WORD VK_NUMPAD4 = 0x64;
+inline constexpr WORD VK_NUMPAD5 = 0x65;
+inline constexpr WORD VK_NUMPAD6 = 0x66;
+inline constexpr WORD VK_NUMPAD7 = 0x67;
+inline constexpr WORD VK_NUMPAD8 = 0x68;
+inline constexpr WORD VK_NUMPAD9 = 0x69;
+inline constexpr WORD VK_MULTIPLY = 0x6A;
+inline constexpr WORD VK_ADD = 0x6B;
+inline constexpr WORD VK_SEPARATOR = 0x6C;
+inline constexpr WORD VK_SUBTRACT = 0x6D;
+inline constexpr WORD VK_DECIMAL = 0x6E;
+inline constexpr WORD VK_DIVIDE = 0x6F;
+inline constexpr WORD VK_F1 = 0x70;
+inline constexpr WORD VK_F2 = 0x71;
+inline constexpr WORD VK_F3 = 0x72;
+inline constexpr WORD VK_F4 = 0x73;
+inline constexpr WORD VK_F5 = 0x74;
+inline constexpr WORD VK_F6 = 0x75;
+inline constexpr WORD VK_F7 = 0x76;
+inline constexpr WORD VK_F8 = 0x77;
+inline constexpr WORD VK_F9 = 0x78;
+inline constexpr WORD VK_F10 = 0x79;
+inline constexpr WORD VK_F11 = 0x7A;
+inline constexpr WORD VK_F12 = 0x7B;
+inline constexpr WORD VK_NUMLOCK = 0x90;
+inline constexpr WORD VK_SCROLL = 0x91;
+inline constexpr WORD VK_OEM_1 = 0xBA;  // ;:
+inline constexpr WORD VK_OEM_PLUS = 0xBB;
+inline constexpr WORD VK_OEM_COMMA = 0xBC;
+inline constexpr WORD VK_OEM_MINUS = 0xBD;
+inline constexpr WORD VK_OEM_PERIOD = 0xBE;
+inline constexpr WORD VK_OEM_2 = 0xBF;  // /?
+inline constexpr WORD VK_OEM_3 = 0xC0;  // `~
+inline constexpr WORD VK_OEM_4 = 0xDB;  // [{
+inline constexpr WORD VK_OEM_5 = 0xDC;  // \|
+inline constexpr WORD VK_OEM_6 = 0xDD;  // ]}
+inline constexpr WORD VK_OEM_7 = 0xDE;  // '"
