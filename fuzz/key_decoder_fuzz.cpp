@@ -1,5 +1,7 @@
 // The terminal key decoder on arbitrary bytes split at arbitrary points: every answer moves on or
-// waits only when it may, and the keys do not depend on where the bytes were split.
+// waits only when it may, and the keys do not depend on where the bytes were split. A sequence
+// that reaches the length bound is dropped as far as it has arrived, so there the split may
+// matter, and only there.
 #include <cstdint>
 #include <vector>
 
@@ -19,6 +21,8 @@ struct Decoded {
 
 // Decodes what pending holds as a reader does: until the decoder waits for more, or, once no more
 // bytes are coming, until nothing is left.
+bool reached_bound = false;
+
 void drain(std::vector<BYTE>& pending, bool idle, TerminalCharset charset,
            std::vector<Decoded>& out) {
   while (!pending.empty()) {
@@ -26,7 +30,8 @@ void drain(std::vector<BYTE>& pending, bool idle, TerminalCharset charset,
     if (r.status == DecodeStatus::need_more) {
       FUZZ_CHECK(!idle, "waits for more although no more is coming");
       FUZZ_CHECK(r.length == 0, "waiting takes no bytes");
-      FUZZ_CHECK(pending.size() < MAX_KEY_SEQUENCE, "keeps %zu bytes waiting", pending.size());
+      // An Alt (ESC) prefix may stand before a sequence that is just below the bound.
+      FUZZ_CHECK(pending.size() <= MAX_KEY_SEQUENCE, "keeps %zu bytes waiting", pending.size());
       return;
     }
     FUZZ_CHECK(r.length >= 1 && r.length <= pending.size(), "length %zu of %zu", r.length,
@@ -39,6 +44,7 @@ void drain(std::vector<BYTE>& pending, bool idle, TerminalCharset charset,
         FUZZ_CHECK(r.key.character == first, "byte %02X read as U+%X", first,
                    static_cast<unsigned>(r.key.character));
     }
+    reached_bound = reached_bound || r.length >= MAX_KEY_SEQUENCE;
     out.push_back(
         {r.status, {pending.begin(), pending.begin() + static_cast<long>(r.length)}, r.key});
     pending.erase(pending.begin(), pending.begin() + static_cast<long>(r.length));
@@ -69,14 +75,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::uint32_t cuts = data[0] * 2654435761u;
   for (std::size_t at = 0; at < bytes.size();) {
     cuts = cuts * 1664525u + 1013904223u;
-    const std::size_t n = 1 + (cuts >> 24) % 8;
+    const std::size_t n = (cuts >> 20) % 4 ? 1 + (cuts >> 24) % 8 : 1 + (cuts >> 8) % 64;
     split.emplace_back(
         bytes.begin() + static_cast<long>(at),
         bytes.begin() + static_cast<long>(at + n < bytes.size() ? at + n : bytes.size()));
     at += n;
   }
+  reached_bound = false;
   const std::vector<Decoded> at_once = decode_all(whole, charset);
-  FUZZ_CHECK(decode_all(split, charset) == at_once,
-             "the keys depend on where the bytes were split");
+  const std::vector<Decoded> in_pieces = decode_all(split, charset);
+  if (!reached_bound)
+    FUZZ_CHECK(in_pieces == at_once, "the keys depend on where the bytes were split");
   return 0;
 }
