@@ -1,0 +1,5 @@
+// The process set-up of the POSIX layer, made once by the program's entry before anything else.
+#pragma once
+
+// A write to a closed pipe then fails with an error instead of ending the process.
+void posix_process_setup();
