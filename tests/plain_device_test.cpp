@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/posix/calls.h"
+#include "platform/posix/process.h"
 #include "textio/textrec.h"
 
 namespace {
@@ -97,6 +98,7 @@ TEST_F(PlainDevice, FullDeviceFailsWith101AndDropsTheBytes) {
 }
 
 TEST_F(PlainDevice, ClosedPipeFailsWith101WithoutASignal) {
+  posix_process_setup();  // as the program's entry does
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   close(fds[0]);

@@ -103,7 +103,7 @@ inline Outcome run_dialogue(const posix_console::Settings& settings,
     posix_calls.exit = detail::dump_and_exit;
     posix_calls.usleep = detail::no_more_keys;
     if (allocation_count) detail::allocations_at_start = allocation_count();
-    product::main();
+    product::mainCRTStartup(product::INITFINAL, product::main);
   }
   close(fds[1]);
   if (detail::get(fds[0], &run.size, sizeof run.size) &&
