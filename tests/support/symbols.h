@@ -1,6 +1,8 @@
 // Resolves code addresses with a binary's symbol table: the routine whose text holds each one.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <sstream>
@@ -33,6 +35,13 @@ class Table {
       symbols_.push_back(s);
     }
     pclose(nm);
+  }
+
+  // The test program itself.
+  static Table of_this_program() {
+    char path[4096];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    return Table(std::string(path, n > 0 ? static_cast<std::size_t>(n) : 0));
   }
 
   std::size_t size() const { return symbols_.size(); }
