@@ -130,10 +130,23 @@ TEST(Program, ValuesBeyondTheRangeEndWith205AndTheReport) {
        "2 1e400\n\n", kPrompt1 + kPrompt2, 205, kMain},
       {"product beyond the double range: the label is flushed before the report",
        "1e200 1e200\n\n", kPrompt1 + kPrompt2 + kResult, 205, kMain},
-      {"number beyond the extended range: surfaces when main stores it", "1.2e4932\n", kPrompt1,
-       205, kMain},
   };
   for (const ErrorCase& c : cases) expect_report(run(c.input), c);
+}
+
+TEST(Program, NumberBeyondTheExtendedRangeEndsWith205InsideTheConversion) {
+  const child::Result r = run("1.2e4932\n");
+  EXPECT_EQ(r.exit_code, 205);
+  const report::Report got = report::parse(r.out);
+  ASSERT_TRUE(got.found) << r.out;
+  EXPECT_EQ(r.out.substr(0, got.begin), kPrompt1);
+  EXPECT_EQ(got.number, 205u);
+  EXPECT_EQ(routine(got.at), "product::(anonymous namespace)::scale(long double, int, bool)");
+  // The conversion's own routines, as many as the build keeps apart, then main and start-up.
+  ASSERT_GE(got.backtrace.size(), 3u);
+  EXPECT_EQ(routine(got.backtrace.front()), "product::VAL_REAL(unsigned char const*, int&)");
+  EXPECT_EQ(routine(got.backtrace.end()[-2]), kMain);
+  EXPECT_EQ(routine(got.backtrace.back()), kStartUp);
 }
 
 TEST(Program, ReportReachesAFileAtTheFinalFlush) {
