@@ -40,17 +40,18 @@ RunTimeError classify(DWORD code) {
   }
 }
 
+// Segment overrides, operand and address size, lock and the two repeats; REX on x86-64.
 bool is_prefix(std::uint8_t b) {
-  switch (b) {
-    case 0x26: case 0x2E: case 0x36: case 0x3E: case 0x64: case 0x65:  // segments
-    case 0x66: case 0x67: case 0xF0: case 0xF2: case 0xF3: return true;
-    default:
+  static constexpr std::uint8_t LEGACY_PREFIXES[] = {0x26, 0x2E, 0x36, 0x3E, 0x64, 0x65,
+                                                     0x66, 0x67, 0xF0, 0xF2, 0xF3};
+  for (std::uint8_t p : LEGACY_PREFIXES)
+    if (b == p) return true;
 #if defined(__x86_64__)
-      return b >= 0x40 && b <= 0x4F;  // REX
+  constexpr std::uint8_t REX_FIRST = 0x40, REX_LAST = 0x4F;
+  return b >= REX_FIRST && b <= REX_LAST;
 #else
-      return false;
+  return false;
 #endif
-  }
 }
 
 // A prefetch instruction must not fault; where one does, it is run again.
@@ -63,7 +64,8 @@ bool is_prefetch(const void* address) {
     return false;
   SIZE_T i = 0;
   while (i + 1 < INSTRUCTION_BYTES && is_prefix(code[i])) ++i;
-  return code[i] == TWO_BYTE_OPCODE && (code[i + 1] == PREFETCH_3DNOW || code[i + 1] == PREFETCH_SSE);
+  return code[i] == TWO_BYTE_OPCODE &&
+         (code[i + 1] == PREFETCH_3DNOW || code[i + 1] == PREFETCH_SSE);
 }
 
 // The two faults that are no errors; the thread goes on where the context says.

@@ -66,7 +66,7 @@ extern bool HAS_SSE_SUPPORT;
 void SYSINITFPU();
 void SYSRESETFPU();
 void CPUCODEINIT();
-void sse_probe();                            // one SSE instruction, then a return
+void sse_probe();                           // one SSE instruction, then a return
 inline constexpr int SSE_PROBE_LENGTH = 3;  // the bytes of that instruction
 
 // Run-time errors.

@@ -40,8 +40,6 @@ inline std::uint32_t mxcsr() {
   return value;
 }
 
-inline void set_mxcsr(std::uint32_t value) {
-  asm volatile("ldmxcsr %0" : : "m"(value) : "memory");
-}
+inline void set_mxcsr(std::uint32_t value) { asm volatile("ldmxcsr %0" : : "m"(value) : "memory"); }
 
 }  // namespace x87

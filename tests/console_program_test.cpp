@@ -90,7 +90,8 @@ const char kStartUp[] = "product::EXE_ENTRY(product::ENTRYINFORMATION const&)";
 void expect_report(const Outcome& r, int first, const char* error, const char* where) {
   const std::u16string head = r.text_of(first);
   ASSERT_EQ(head.size(), 14 + std::strlen(error) + 5 + 16) << "row " << first;
-  EXPECT_EQ(head.substr(0, head.size() - 16), widened("Runtime error ") + widened(error) + u" at $");
+  EXPECT_EQ(head.substr(0, head.size() - 16),
+            widened("Runtime error ") + widened(error) + u" at $");
   const std::u16string address = head.substr(head.size() - 16);
   EXPECT_EQ(r.text_of(first + 1), u"  $" + address);
   EXPECT_EQ(routine(address), where);

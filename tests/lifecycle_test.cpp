@@ -1,13 +1,14 @@
 // The lifecycle without the dialogue: start-up and shutdown order, the floating-point
 // environment, run-time errors and real processor faults, each in a child process with unit
 // tables and main routines of the test's own.
+#include "lifecycle/lifecycle.h"
+
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 
 #include <cstdio>
 #include <string>
 
-#include "lifecycle/lifecycle.h"
 #include "lifecycle/x87.h"
 #include "support/child.h"
 #include "support/model_run.h"
@@ -110,7 +111,8 @@ TEST(Lifecycle, ErrorInAUnitInitialisationFinalisesOnlyTheUnitsBeforeIt) {
   EXPECT_EQ(routine(got.backtrace[2]), kStartUp);
 }
 
-INITFINALTABLE system_only = {3, 0, {{SYSTEM_INIT, nullptr}, {nullptr, nullptr}, {nullptr, nullptr}}};
+INITFINALTABLE system_only = {
+    3, 0, {{SYSTEM_INIT, nullptr}, {nullptr, nullptr}, {nullptr, nullptr}}};
 
 void environment_main() {
   INITIALIZEUNITS();
@@ -278,8 +280,8 @@ TEST(Lifecycle, BacktraceToAPipeIsBoundedBy257Lines) {
 void deep_on_console() { mainCRTStartup(system_only, deep_main); }
 
 TEST(Lifecycle, BacktraceToAConsoleIsBoundedBy9Lines) {
-  model::Outcome r = model::run_on_model({80, 40, {0, 0, 79, 39}, 0x07, 866, 866, 1251}, {},
-                                         deep_on_console);
+  model::Outcome r =
+      model::run_on_model({80, 40, {0, 0, 79, 39}, 0x07, 866, 866, 1251}, {}, deep_on_console);
   EXPECT_EQ(r.exit_code, 210);
   EXPECT_EQ(r.text_of(0).substr(0, 22), u"Runtime error 210 at $");
   int frame_lines = 0;

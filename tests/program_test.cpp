@@ -124,12 +124,12 @@ TEST(Program, InputErrorsEndWith106) {
 
 TEST(Program, ValuesBeyondTheRangeEndWith205AndTheReport) {
   const ErrorCase cases[] = {
-      {"first number beyond the double range: surfaces as the second read begins",
-       "1e400 2\n\n", kPrompt1 + kPrompt2, 205, kReadReal},
-      {"second number beyond the double range: surfaces as the product begins",
-       "2 1e400\n\n", kPrompt1 + kPrompt2, 205, kMain},
-      {"product beyond the double range: the label is flushed before the report",
-       "1e200 1e200\n\n", kPrompt1 + kPrompt2 + kResult, 205, kMain},
+      {"first number beyond the double range: surfaces as the second read begins", "1e400 2\n\n",
+       kPrompt1 + kPrompt2, 205, kReadReal},
+      {"second number beyond the double range: surfaces as the product begins", "2 1e400\n\n",
+       kPrompt1 + kPrompt2, 205, kMain},
+      {"product beyond the double range: the label is flushed before the report", "1e200 1e200\n\n",
+       kPrompt1 + kPrompt2 + kResult, 205, kMain},
   };
   for (const ErrorCase& c : cases) expect_report(run(c.input), c);
 }

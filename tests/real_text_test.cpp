@@ -58,7 +58,8 @@ bool same_bits(long double a, long double b) { return std::memcmp(&a, &b, 10) ==
 class SystemControlWord : public ::testing::Environment {
   void SetUp() override { x87::set_control_word(DEFAULT8087CW | x87::EXCEPTION_MASKS); }
 };
-[[maybe_unused]] const auto* const control_word = ::testing::AddGlobalTestEnvironment(new SystemControlWord);
+[[maybe_unused]] const auto* const control_word =
+    ::testing::AddGlobalTestEnvironment(new SystemControlWord);
 
 struct Shown {
   const char* what;

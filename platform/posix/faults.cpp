@@ -121,7 +121,7 @@ void install_handlers() {
   alternate.ss_sp = signal_stack;
   alternate.ss_size = SIGNAL_STACK_SIZE;
   sigaltstack(&alternate, nullptr);
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_sigaction = on_fault;
   action.sa_flags = SA_SIGINFO | SA_ONSTACK;
   sigemptyset(&action.sa_mask);
@@ -147,8 +147,7 @@ LPTOP_LEVEL_EXCEPTION_FILTER SetUnhandledExceptionFilter(LPTOP_LEVEL_EXCEPTION_F
 HANDLE GetCurrentProcess() { return CURRENT_PROCESS; }
 
 // The kernel copies the bytes, so an unreadable address gives an error instead of a fault.
-BOOL ReadProcessMemory(HANDLE process, LPCVOID address, LPVOID buffer, SIZE_T size,
-                       SIZE_T* read) {
+BOOL ReadProcessMemory(HANDLE process, LPCVOID address, LPVOID buffer, SIZE_T size, SIZE_T* read) {
   if (read) *read = 0;
   if (process != CURRENT_PROCESS) {
     posix_set_last_error(ERROR_INVALID_HANDLE);

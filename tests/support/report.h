@@ -32,8 +32,8 @@ inline Report parse(const std::string& text, const std::string& end_of_line = "\
   r.begin = static_cast<std::size_t>(m.position(0));
   std::size_t pos = r.begin + static_cast<std::size_t>(m.length(0));
   const std::regex frame("  \\$" + address + end_of_line);
-  for (std::smatch f; std::regex_search(text.begin() + static_cast<long>(pos), text.end(), f,
-                                        frame, std::regex_constants::match_continuous);
+  for (std::smatch f; std::regex_search(text.begin() + static_cast<long>(pos), text.end(), f, frame,
+                                        std::regex_constants::match_continuous);
        pos += static_cast<std::size_t>(f.length(0)))
     r.backtrace.push_back(f[1]);
   if (text.compare(pos, end_of_line.size(), end_of_line) != 0) return r;  // no empty last line
