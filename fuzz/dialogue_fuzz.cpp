@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "console/crt.h"
 #include "dialogue/dialogue.h"
 #include "fuzz/check.h"
 #include "fuzz/fpu.h"
+#include "lifecycle/lifecycle.h"
 #include "support/faults.h"
 #include "support/reading_model.h"
 #include "support/system_state.h"
@@ -143,19 +145,32 @@ struct Exit {
 };
 void leave(int code) { throw Exit{code}; }
 
+// The program's units, the system's own set-up followed by masking the x87 exceptions, so that
+// an overflow shows in the flags instead of trapping.
+void system_init_masked() {
+  product::SYSTEM_INIT();
+  fuzz::enter_system_precision();
+}
+product::INITFINALTABLE units = {
+    3, 0, {{system_init_masked, nullptr}, {nullptr, nullptr}, {product::CRT_INIT, nullptr}}};
+
 // The expected run: the model's, and when a write failed for good, the line it failed in (the
 // bytes that went out of it before the failure included). A run that overflows is compared only
 // up to the overflow, after which the masked run goes on where the program would have ended.
 struct Expected {
   reading_model::Run run;
   std::string out;
+  bool report_cut = false;  // the write that failed was the report's own
 };
 
 Expected expect(const std::vector<reading_model::Refill>& refills) {
   const reading_model::Run clean = reading_model::dialogue(refills);
   if (!pipe.write_failed) return {clean, clean.output};
-  if (clean.overflow && pipe.written_before_failure >= clean.output.size())
-    return {clean, clean.output};  // the write failed after the point where the run ends
+  if (pipe.written_before_failure >= clean.output.size()) {
+    // The write failed after the point where the run ends: in the report of its error, or
+    // after an overflow, past which the masked run goes on.
+    return {clean, clean.output, clean.exit_code != 0};
+  }
   std::size_t end = 0;
   int line = 0;
   while (end <= pipe.written_before_failure && end < clean.output.size()) {
@@ -193,6 +208,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         .replace(&PosixCalls::usleep, no_pause)
         .replace(&PosixCalls::exit, leave);
     fuzz::enter_system_precision();
+    product::ISCONSOLE = true;
+    product::entry_information = {&units, product::main};
     try {
       product::main();
     } catch (const Exit& e) {
@@ -212,8 +229,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(!overflow, "no value leaves the double range, yet overflow");
   FUZZ_CHECK(code == expected.run.exit_code, "exit code %d, the model says %d", code,
              expected.run.exit_code);
-  FUZZ_CHECK(pipe.out == expected.out, "output differs from the model's (%zu bytes, %zu expected)",
-             pipe.out.size(), expected.out.size());
+  std::string before = pipe.out;
+  if (expected.report_cut) {
+    before = pipe.out.substr(0, expected.out.size());
+  } else if (code != 0) {
+    // The report follows, its addresses those of this process; it ends with an empty line.
+    const std::string head = "Runtime error " + std::to_string(code) + " at $";
+    const std::size_t at = pipe.out.rfind(head);
+    FUZZ_CHECK(at != std::string::npos, "the report of error %d", code);
+    FUZZ_CHECK(pipe.out.size() >= 4 && pipe.out.compare(pipe.out.size() - 4, 4, "\r\n\r\n") == 0,
+               "the report ends the output with an empty line");
+    before = pipe.out.substr(0, at);
+  }
+  FUZZ_CHECK(before == expected.out, "output differs from the model's (%zu bytes, %zu expected)",
+             before.size(), expected.out.size());
   FUZZ_CHECK(pipe.device_reads == expected.run.refills, "%d reads, the model makes %d",
              pipe.device_reads, expected.run.refills);
   FUZZ_CHECK(pipe.err.empty(), "nothing goes to standard error");

@@ -8,8 +8,11 @@
 #include <string>
 
 #include "dialogue/dialogue.h"
+#include "lifecycle/lifecycle.h"
+#include "platform/posix/process.h"
 #include "support/faults.h"
 #include "support/reading_model.h"
+#include "support/report.h"
 #include "support/system_state.h"
 
 namespace {
@@ -117,7 +120,8 @@ Outcome run(const std::string& input, bool one_byte_reads, const Row* row, int n
       faulty_call = row->call;
       plan(calls, *row, nth);
     }
-    product::main();
+    posix_process_setup();
+    product::mainCRTStartup(product::INITFINAL, product::main);
   }
   close(in[0]);
   close(out[1]);
@@ -161,6 +165,21 @@ std::vector<std::string> lines(const std::string& out) {
   return list;
 }
 
+// A run that ends in an error writes its report after everything else; nothing follows it.
+void expect_output(const Outcome& got, const std::string& before, int code,
+                   const std::string& where) {
+  EXPECT_EQ(got.exit_code, code) << where;
+  if (code == 0) {
+    EXPECT_EQ(got.out, before) << where;
+    return;
+  }
+  const report::Report r = report::parse(got.out);
+  ASSERT_TRUE(r.found) << where << ": the report of error " << code;
+  EXPECT_EQ(r.number, static_cast<unsigned>(code)) << where;
+  EXPECT_EQ(got.out.substr(0, r.begin), before) << where;
+  EXPECT_EQ(r.end, got.out.size()) << where << ": nothing follows the report";
+}
+
 void check(const Row& row, const std::string& input, bool one_byte, int nth, const Outcome& clean,
            const Outcome& got) {
   const std::string where = std::string(row.what) + (one_byte ? ", one-byte reads" : "") +
@@ -172,18 +191,16 @@ void check(const Row& row, const std::string& input, bool one_byte, int nth, con
       EXPECT_EQ(got.out, clean.out) << where;
       break;
     case Expect::write_failed: {
-      EXPECT_EQ(got.exit_code, 101) << where;
       std::string before;
       const std::vector<std::string> written = lines(clean.out);
       for (int i = 0; i + 1 < nth && i < static_cast<int>(written.size()); ++i)
         before += written[i];
-      EXPECT_EQ(got.out, before) << where;
+      expect_output(got, before, 101, where);
       break;
     }
     case Expect::model: {
       const reading_model::Run model = reading_model::dialogue(refills(input, one_byte, row, nth));
-      EXPECT_EQ(got.exit_code, model.exit_code) << where;
-      EXPECT_EQ(got.out, model.output) << where;
+      expect_output(got, model.output, model.exit_code, where);
       EXPECT_EQ(got.read_calls, model.refills) << where << ": reads made";
       if (row.read_result != 0) {
         EXPECT_NE(got.exit_code, 0) << where << ": a failed read";

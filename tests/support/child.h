@@ -1,4 +1,5 @@
-// Runs a program as a child process over pipes and collects what it wrote and its exit code.
+// Runs a program, or a routine of the test binary, as a child process and collects what it
+// wrote and its exit code.
 #pragma once
 
 #include <fcntl.h>
@@ -14,7 +15,7 @@
 
 namespace child {
 
-enum class Output { pipe, full_device, closed_pipe, size_limited_file };
+enum class Output { pipe, file, full_device, closed_pipe, size_limited_file };
 
 // Which standard descriptor the child gets in non-blocking mode.
 enum class NonBlocking { input, output };
@@ -28,16 +29,18 @@ struct Result {
 
 namespace detail {
 
-inline void collect(pid_t pid, Result& r) {
+inline void wait_for(pid_t pid, Result& r) {
   int status;
   waitpid(pid, &status, 0);
   if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
 }
 
-inline void read_all(int fd, std::string& into) {
+inline std::string read_all(int fd) {
+  std::string text;
   char buffer[4096];
-  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) into.append(buffer, n);
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+  return text;
 }
 
 // The parent may write to a child that has ended already; the child gets the default action back,
@@ -80,7 +83,8 @@ inline Result run(const char* path, const std::string& input, Output output = Ou
   int in[2], out[2];
   if (pipe(in) != 0 || pipe(out) != 0) return {};
   char file_name[] = "/tmp/child_out_XXXXXX";
-  const int file = output == Output::size_limited_file ? mkstemp(file_name) : -1;
+  const bool to_file = output == Output::file || output == Output::size_limited_file;
+  const int file = to_file ? mkstemp(file_name) : -1;
   if (file >= 0) unlink(file_name);
   detail::ignore_sigpipe();
   pid_t pid = fork();
@@ -90,9 +94,9 @@ inline Result run(const char* path, const std::string& input, Output output = Ou
     if (output == Output::full_device) {
       int full = open("/dev/full", O_WRONLY);
       dup2(full, 1);
-    } else if (output == Output::size_limited_file) {
+    } else if (to_file) {
       const rlimit none = {0, 0};
-      setrlimit(RLIMIT_FSIZE, &none);
+      if (output == Output::size_limited_file) setrlimit(RLIMIT_FSIZE, &none);
       dup2(file, 1);
     } else {
       dup2(out[1], 1);
@@ -109,14 +113,12 @@ inline Result run(const char* path, const std::string& input, Output output = Ou
   (void)ignored;
   close(in[1]);
   Result r;
-  if (output != Output::closed_pipe) {
-    detail::read_all(out[0], r.out);
-    close(out[0]);
-  }
-  detail::collect(pid, r);
+  if (output == Output::pipe) r.out = detail::read_all(out[0]);
+  if (output != Output::closed_pipe) close(out[0]);
+  detail::wait_for(pid, r);
   if (file >= 0) {
     lseek(file, 0, SEEK_SET);
-    detail::read_all(file, r.out);
+    r.out += detail::read_all(file);
     close(file);
   }
   return r;
@@ -161,10 +163,10 @@ inline Result run_when_waiting(const char* path, const std::string& input, NonBl
     (void)ignored;
     close(in[1]);
   }
-  detail::read_all(out[0], r.out);
+  r.out = detail::read_all(out[0]);
   close(out[0]);
   r.out.erase(0, filled);
-  detail::collect(pid, r);
+  detail::wait_for(pid, r);
   return r;
 }
 
@@ -191,10 +193,32 @@ inline Result run_until_signal(const char* path, const std::string& input, int s
   Result r;
   r.waited = detail::wait_until_in(pid, SYS_read, SYS_readv);
   kill(pid, sig);
-  detail::read_all(out[0], r.out);
+  r.out = detail::read_all(out[0]);
   close(out[0]);
   close(in[1]);
-  detail::collect(pid, r);
+  detail::wait_for(pid, r);
+  return r;
+}
+
+// Runs routine, which must end the process, with standard output and error on one pipe.
+inline Result run_routine(void (*routine)()) {
+  int out[2];
+  if (pipe(out) != 0) return {};
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    dup2(out[1], 2);
+    close(out[0]);
+    close(out[1]);
+    alarm(10);
+    routine();
+    _exit(127);
+  }
+  close(out[1]);
+  Result r;
+  r.out = detail::read_all(out[0]);
+  close(out[0]);
+  detail::wait_for(pid, r);
   return r;
 }
 

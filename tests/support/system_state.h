@@ -14,6 +14,10 @@ inline void reset_system_state() {
   using namespace product;
   INOUTRES = 0;
   operatingsystem_result = 0;
+  ERRORCODE = 0;
+  ERRORADDR = ERRORBASE = nullptr;
+  EXCEPTLEVEL = 0;
+  EXITPROC = INITPROC = nullptr;
   ERRNO = 0;
   for (TEXTREC* t : {&INPUT, &OUTPUT, &ERROUTPUT, &STDOUT, &STDERR}) *t = TEXTREC{};
   STDINPUTHANDLE = STDOUTPUTHANDLE = STDERRORHANDLE = nullptr;
