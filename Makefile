@@ -1,27 +1,58 @@
-# Front door: `make run` builds and runs the program, `make test` builds and runs every test.
+# Front door: `make run` builds and runs the program, `make test` checks the format, builds
+# (plain and sanitized) and runs every test.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX ?= /usr/local
+DESTDIR ?=
 
-.PHONY: all run test build bench clean
+# Each preset's build folder, as CMakePresets.json names it.
+dir_release := build-release
+dir_default := build
+dir_sanitize := build-sanitize
+
+# The project's C++ sources, wherever they live outside the build folders.
+CXX_SOURCES = $(shell find . \( -path './build*' -o -path ./.git \) -prune -o \
+                -type f \( -name '*.cpp' -o -name '*.h' \) -print | sort)
+
+BUILDS := build-release build-default build-sanitize
+# Lines of a failed build's log that are progress, not diagnostics.
+BUILD_NOISE := ^\[ *[0-9]+%\]|^g?make\[[0-9]+\]: (Entering|Leaving) directory|^Consolidate compiler
+
+.PHONY: all build run test install package format format-check bench clean $(BUILDS)
 
 all: build
 
-build:
-	cmake --preset default >/dev/null
-	cmake --build --preset default -j $(JOBS)
+build: build-release
 
-run: build
-	./build/product
+# build-PRESET: configure and build quietly; the build's log is shown only when it fails.
+$(BUILDS): build-%:
+	@echo "Building $* in $(dir_$*)/ ..."
+	@cmake --preset $* >/dev/null
+	@cmake --build --preset $* -j $(JOBS) >$(dir_$*)/build.log 2>&1 || \
+	  { grep -Ev "$(BUILD_NOISE)" $(dir_$*)/build.log; exit 1; }
 
-test:
-	cmake --preset default >/dev/null
-	cmake --build --preset default -j $(JOBS)
+run: build-release
+	@./$(dir_release)/product
+
+test: format-check build-default build-sanitize
 	ctest --preset default -j $(JOBS)
-	cmake --preset sanitize >/dev/null
-	cmake --build --preset sanitize -j $(JOBS)
 	ctest --preset sanitize -j $(JOBS)
 
-bench: build
-	./build/bench/product_bench
+# Installs the program and its manual page under $(DESTDIR)$(PREFIX).
+install: build-release
+	DESTDIR="$(DESTDIR)" cmake --install $(dir_release) --prefix "$(PREFIX)" --strip
+
+# A Debian package (a ZIP archive on Windows) in build-release/packages/.
+package: build-release
+	cpack --config $(dir_release)/CPackConfig.cmake -B $(dir_release)/packages
+
+format:
+	@clang-format -i $(CXX_SOURCES)
+
+format-check:
+	@clang-format --dry-run -Werror $(CXX_SOURCES)
+
+bench: build-default
+	./$(dir_default)/bench/product_bench
 
 clean:
-	rm -rf build build-sanitize
+	rm -rf $(dir_release) $(dir_default) $(dir_sanitize)

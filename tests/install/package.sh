@@ -1,0 +1,41 @@
+#!/bin/sh
+# The Debian package holds the program and its manual page and nothing else, declares what it
+# runs on, and the program unpacked from it runs the dialogue over a pipe.
+set -u
+cpack=$1 config=$2 scratch=$3 page=$4
+status=0
+fail() { printf '%s\n' "$*"; status=1; }
+
+rm -rf "$scratch" && mkdir -p "$scratch" || exit 1
+if ! "$cpack" -G DEB --config "$config" -B "$scratch" >"$scratch/cpack.log" 2>&1; then
+  cat "$scratch/cpack.log"
+  exit 1
+fi
+set -- "$scratch"/*.deb
+[ $# -eq 1 ] && [ -f "$1" ] || { echo "expected one package, found: $*"; exit 1; }
+deb=$1
+
+files=$(dpkg-deb -c "$deb" | awk '{ print $6 }' | grep -v '/$')
+[ "$files" = "./usr/bin/product
+./usr/share/man/man1/product.1" ] || fail "the package holds other files than expected:
+$files"
+[ "$(dpkg-deb -f "$deb" Package)" = product ] || fail "the package is not named product"
+case $(dpkg-deb -f "$deb" Depends) in
+  *libc6*) ;;
+  *) fail "the package does not declare its C library: $(dpkg-deb -f "$deb" Depends)" ;;
+esac
+
+root=$scratch/root
+dpkg -x "$deb" "$root" || exit 1
+cmp -s "$root/usr/share/man/man1/product.1" "$page" || fail "the packed manual page differs"
+
+printf '2 3\n\n' >"$scratch/input"
+"$root/usr/bin/product" <"$scratch/input" >"$scratch/output"
+code=$?
+[ $code -eq 0 ] || fail "the installed program ended with exit status $code"
+printf '\220\245\247\343\253\354\342\240\342 6.0000\r\n' >"$scratch/result_line"
+size=$(wc -c <"$scratch/result_line")
+tail -c "$size" "$scratch/output" | cmp -s - "$scratch/result_line" ||
+  fail "the output does not end with the result line: $(od -An -c "$scratch/output")"
+
+exit $status
