@@ -1,0 +1,64 @@
+// Terminal input bytes as console key events: the classic terminal sequences and the progressive
+// keyboard protocol, decoded by pure functions; the caller keeps what is not decoded yet.
+#pragma once
+
+#include <cstddef>
+#include <span>
+
+#include "platform/win32.h"
+
+// How the terminal sends characters beyond ASCII.
+enum class TerminalCharset { utf8, single_byte };
+
+// A classic terminal sends a key once, standing for its press and its release together.
+enum class KeyStroke { press_and_release, press, release };
+
+// One key as a Windows console with the US layout reports it.
+struct DecodedKey {
+  KeyStroke stroke;
+  WORD virtual_key;
+  WORD scan_code;  // scan code set 1
+  // A Unicode code point, or with a single-byte charset the byte itself; 0 for a key without one.
+  char32_t character;
+  DWORD control_state;
+
+  friend bool operator==(const DecodedKey&, const DecodedKey&) = default;
+};
+
+enum class DecodeStatus {
+  key,        // the bytes begin with a key; length bytes make it
+  need_more,  // the bytes begin a key or a sequence that is not complete yet; length is 0
+  drop,       // the first length bytes are no key (garbage, an unknown sequence, a paste marker)
+};
+
+struct DecodeResult {
+  DecodeStatus status;
+  std::size_t length;
+  DecodedKey key;  // for DecodeStatus::key
+};
+
+// No key sequence is this long: one still unfinished at this length is dropped, so the bytes a
+// caller keeps while it waits for more stay below it.
+inline constexpr std::size_t MAX_KEY_SEQUENCE = 64;
+
+// Decodes the key at the start of bytes. input_idle says that no more bytes are coming for now
+// (the short ESC timeout has elapsed): only then is a lone ESC the Esc key, and then the result
+// is never need_more unless bytes is empty. Every other result takes at least one byte.
+DecodeResult decode_key(std::span<const BYTE> bytes, bool input_idle, TerminalCharset charset);
+
+// The terminal's answers to the start-up query: the progressive keyboard flags in force
+// (CSI ? flags u) and the primary device attributes (CSI ? ... c), which every terminal gives.
+enum class AnswerKind {
+  none,        // the bytes do not begin with an answer: they are input for decode_key
+  incomplete,  // the bytes begin an answer that is not complete yet
+  keyboard_flags,
+  device_attributes,
+};
+
+struct TerminalAnswer {
+  AnswerKind kind;
+  std::size_t length;  // the bytes of a complete answer, otherwise 0
+  unsigned flags;      // for AnswerKind::keyboard_flags
+};
+
+TerminalAnswer parse_terminal_answer(std::span<const BYTE> bytes);
