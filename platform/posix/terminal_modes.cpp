@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <initializer_list>
 
 #include "platform/posix/terminal.h"
 #include "platform/posix/terminal_internal.h"
