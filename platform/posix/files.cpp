@@ -7,6 +7,7 @@
 
 #include "platform/posix/calls.h"
 #include "platform/posix/handles.h"
+#include "platform/posix/terminal.h"
 
 namespace {
 
@@ -39,7 +40,9 @@ PosixHandle* posix_handle(HANDLE handle) {
   return nullptr;
 }
 
+// The first request for a standard handle attaches the console to the terminal.
 HANDLE GetStdHandle(DWORD nStdHandle) {
+  terminal_attach();
   switch (nStdHandle) {
     case STD_INPUT_HANDLE: return &std_handles[0];
     case STD_OUTPUT_HANDLE: return &std_handles[1];
