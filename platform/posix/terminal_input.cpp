@@ -1,8 +1,10 @@
 // Console input from the terminal: its bytes gathered across reads and decoded into key events
 // on the console's queue; a lone ESC counts as the Esc key only once the terminal has been
 // quiet for a short while, since it also begins every sequence and the Alt prefix.
+#include <signal.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -10,6 +12,7 @@
 #include "platform/posix/codepages.h"
 #include "platform/posix/console.h"
 #include "platform/posix/key_decoder.h"
+#include "platform/posix/keyboard_protocol.h"
 #include "platform/posix/terminal.h"
 #include "platform/posix/terminal_internal.h"
 
@@ -49,14 +52,19 @@ void read_available() {
 // A decoded character as a byte of the console's input code page.
 BYTE console_character(char32_t c) {
   if (encoding.utf8 && c > LAST_OF_PLANE_0) return UNKNOWN_CHARACTER;
-  const WCHAR ch = encoding.utf8 ? static_cast<WCHAR>(c)
-                                 : decode_terminal_byte(encoding, static_cast<BYTE>(c));
+  const WCHAR ch =
+      encoding.utf8 ? static_cast<WCHAR>(c) : decode_terminal_byte(encoding, static_cast<BYTE>(c));
   BYTE byte;
   return codepage_byte(GetConsoleCP(), ch, byte) ? byte : UNKNOWN_CHARACTER;
 }
 
-// A key of a classic terminal is both its press and its release.
+// A key of a classic terminal is both its press and its release. A key whose control character
+// the terminal driver would have turned into a signal raises that signal instead.
 void push_key(const DecodedKey& key) {
+  if (const int signal = keyboard_protocol_signal(key)) {
+    kill(0, signal);  // the driver signals the whole foreground process group
+    return;
+  }
   INPUT_RECORD event = {};
   event.EventType = KEY_EVENT;
   KEY_EVENT_RECORD& k = event.Event.KeyEvent;
@@ -78,7 +86,8 @@ void push_key(const DecodedKey& key) {
 // Decodes while the queue has room for a key's two events; keeps an unfinished sequence.
 void decode(bool idle) {
   constexpr std::size_t EVENTS_PER_KEY = 2;
-  const TerminalCharset charset = encoding.utf8 ? TerminalCharset::utf8 : TerminalCharset::single_byte;
+  const TerminalCharset charset =
+      encoding.utf8 ? TerminalCharset::utf8 : TerminalCharset::single_byte;
   std::size_t used = 0;
   while (used < pending_length &&
          posix_console::pending_events() + EVENTS_PER_KEY <= posix_console::QUEUE_SIZE) {
@@ -93,9 +102,12 @@ void decode(bool idle) {
 
 }  // namespace
 
-void terminal_input_start(int fd, TerminalEncoding e) {
+void terminal_input_start(int fd, TerminalEncoding e, std::span<const BYTE> first) {
   in_fd = fd;
   encoding = e;
+  pending_length = std::min(first.size(), sizeof pending);
+  std::memcpy(pending, first.data(), pending_length);
+  last_arrival = now_milliseconds();
 }
 
 void terminal_take_input() {

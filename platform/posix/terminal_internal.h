@@ -1,6 +1,8 @@
 // What the terminal backend's files share among themselves.
 #pragma once
 
+#include <span>
+
 #include "platform/posix/terminal_encoding.h"
 #include "platform/win32.h"
 
@@ -25,8 +27,9 @@ void terminal_send_exit_sequence();
 // screen is mirrored to.
 void terminal_modes_start(int screen_fd, int input_fd);
 
-// Console input from now on comes from the terminal on fd, its characters in encoding.
-void terminal_input_start(int fd, TerminalEncoding encoding);
+// Console input from now on comes from the terminal on fd, its characters in encoding; first
+// come the bytes already read from it.
+void terminal_input_start(int fd, TerminalEncoding encoding, std::span<const BYTE> first);
 
 // Acts on what the signal handlers noted: after a resume raw mode comes back and the screen is
 // repainted; after a resize the terminal's new size is taken.
