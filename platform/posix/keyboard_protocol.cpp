@@ -60,8 +60,8 @@ class AnswerReader {
   bool answered() const { return attributes_seen_; }
   bool flags_seen() const { return flags_seen_; }
 
-  // What is left unsorted (the start of an answer or of a key) is typed too; gives the length
-  // of typed.
+  // What is left unsorted is typed too: the start of an answer or of a key, or what came after
+  // the device attributes, which the terminal gives last. Gives the length of typed.
   std::size_t finish() {
     keep(unsorted_length_);
     return kept_;
@@ -80,7 +80,6 @@ class AnswerReader {
       attributes_seen_ = a.kind == AnswerKind::device_attributes;
       take(a.length);
     }
-    keep(unsorted_length_);  // the device attributes come last: what follows them is typed
   }
 
   void keep(std::size_t length) {
@@ -105,6 +104,7 @@ class AnswerReader {
 
 std::size_t keyboard_protocol_start(int input_fd, int screen_fd, std::span<BYTE> typed) {
   screen = screen_fd;
+  pushed = 0;  // a terminal newly attached holds nothing of ours
   tcgetattr(input_fd, &driver_modes);
   send(QUERY, sizeof QUERY - 1);
   AnswerReader reader(typed);
