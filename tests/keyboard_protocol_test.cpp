@@ -1,6 +1,7 @@
 // The progressive keyboard protocol on a pseudo-terminal whose terminal side the test plays:
-// what the terminal is sent at start, pop and resume, the typed bytes kept in order around
-// the answers, and the signals of the control keys.
+// what the terminal is sent at start, pop, resume and the way out, the typed bytes kept in
+// order around the answers or dropped when sent under the flags, and the signals of the control
+// keys.
 #include "platform/posix/keyboard_protocol.h"
 
 #include <fcntl.h>
@@ -168,6 +169,37 @@ TEST(PopAndResume, AClassicTerminalIsSentNothing) {
   keyboard_protocol_resume();
   keyboard_protocol_pop();
   EXPECT_EQ(pty.written(), "");
+}
+
+// At the way out the keys sent under the flags are dropped up to the answer; what the terminal
+// sends after it is left for the shell.
+TEST(Leave, DropsTheKeysSentUnderTheFlagsAndLeavesWhatFollows) {
+  Pty pty;
+  start(pty, KITTY_ANSWERS);
+  pty.send("\x1b[13;1:3u\x1b[57442u" + CLASSIC_ANSWER + "ls\r");
+  keyboard_protocol_leave();
+  EXPECT_EQ(pty.written(), POP + "\x1b[c");
+  EXPECT_EQ(pty.unread(), "ls\r");
+  keyboard_protocol_leave();
+  EXPECT_EQ(pty.written(), "") << "left already";
+}
+
+TEST(Leave, GivesUpAtTheWaitWithoutAnAnswer) {
+  Pty pty;
+  start(pty, KITTY_ANSWERS);
+  pty.send("\x1b[13;1:3u");
+  keyboard_protocol_leave();
+  EXPECT_EQ(pty.written(), POP + "\x1b[c");
+  EXPECT_EQ(pty.unread(), "");
+}
+
+TEST(Leave, AClassicTerminalKeepsItsInput) {
+  Pty pty;
+  start(pty, CLASSIC_ANSWER);
+  pty.send("ls\r");
+  keyboard_protocol_leave();
+  EXPECT_EQ(pty.written(), "");
+  EXPECT_EQ(pty.unread(), "ls\r");
 }
 
 constexpr KeyStroke P = KeyStroke::press, R = KeyStroke::release;

@@ -22,8 +22,9 @@ constexpr char QUERY[] = "\x1b[?u\x1b[c";
 // Disambiguated keys (1), event types (2) and all keys as escape codes (8).
 constexpr char PUSH[] = "\x1b[>11u";
 constexpr char POP[] = "\x1b[<u";
+constexpr char DEVICE_ATTRIBUTES[] = "\x1b[c";
 
-int screen = -1;
+int input = -1, screen = -1;
 volatile std::sig_atomic_t spoken = 0, pushed = 0;
 termios driver_modes;  // the terminal driver's signal characters, as they were at the start
 
@@ -103,6 +104,7 @@ class AnswerReader {
 }  // namespace
 
 std::size_t keyboard_protocol_start(int input_fd, int screen_fd, std::span<BYTE> typed) {
+  input = input_fd;
   screen = screen_fd;
   pushed = 0;  // a terminal newly attached holds nothing of ours
   tcgetattr(input_fd, &driver_modes);
@@ -123,6 +125,30 @@ void keyboard_protocol_pop() {
   if (!pushed) return;
   pushed = 0;
   send(POP, sizeof POP - 1);
+}
+
+void keyboard_protocol_leave() {
+  if (!pushed) return;
+  keyboard_protocol_pop();
+  send(DEVICE_ATTRIBUTES, sizeof DEVICE_ATTRIBUTES - 1);
+  BYTE seen[MAX_KEY_SEQUENCE];  // the bytes that may still begin the answer
+  std::size_t length = 0;
+  const long long deadline = now_milliseconds() + KEYBOARD_QUERY_MILLISECONDS;
+  for (long long left = KEYBOARD_QUERY_MILLISECONDS; left > 0;
+       left = deadline - now_milliseconds()) {
+    pollfd ready = {input, POLLIN, 0};
+    if (poll(&ready, 1, static_cast<int>(left)) <= 0) continue;
+    const ssize_t n = posix_calls.read(input, seen + length, 1);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) return;
+    ++length;
+    for (;;) {
+      const TerminalAnswer a = parse_terminal_answer({seen, length});
+      if (a.kind == AnswerKind::device_attributes) return;
+      if (a.kind == AnswerKind::incomplete) break;
+      std::memmove(seen, seen + 1, --length);
+    }
+  }
 }
 
 void keyboard_protocol_resume() {

@@ -22,6 +22,13 @@ std::size_t keyboard_protocol_start(int input_fd, int screen_fd, std::span<BYTE>
 // none are pushed. Async-signal-safe: one write of a constant string.
 void keyboard_protocol_pop();
 
+// Pops the flags before the terminal goes back to the shell, and drops the keys that the
+// terminal sent under them (a key's release that comes after the last key read, say), which
+// the shell could not read: they are what comes before the answer to a device-attributes query
+// sent after the pop, awaited for a bounded time and read a byte at a time so that nothing
+// after the answer is taken. Does nothing when no flags are pushed.
+void keyboard_protocol_leave();
+
 // Pushes the flags again after a pop, when the terminal speaks the protocol.
 void keyboard_protocol_resume();
 

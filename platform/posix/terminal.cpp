@@ -70,5 +70,6 @@ bool terminal_wait(DWORD milliseconds) {
 
 void terminal_leave() {
   terminal_flush();
+  keyboard_protocol_leave();
   posix_terminal_restore();
 }

@@ -59,10 +59,14 @@ BYTE console_character(char32_t c) {
 }
 
 // A key of a classic terminal is both its press and its release. A key whose control character
-// the terminal driver would have turned into a signal raises that signal instead.
+// the terminal driver would have turned into a signal raises that signal instead, with the
+// terminal given classic keys for whoever reads it next; if the process goes on (resumed, or
+// the signal ignored) the protocol comes back.
 void push_key(const DecodedKey& key) {
   if (const int signal = keyboard_protocol_signal(key)) {
+    keyboard_protocol_leave();
     kill(0, signal);  // the driver signals the whole foreground process group
+    keyboard_protocol_resume();
     return;
   }
   INPUT_RECORD event = {};
