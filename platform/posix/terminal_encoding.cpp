@@ -13,7 +13,7 @@ constexpr WCHAR ASCII_END = 0x80, C1_END = 0xA0, DEL = 0x7F, SPACE = 0x20, QUEST
 
 // What a PC console shows for the control characters 0x00 to 0x1F.
 constexpr WCHAR CONTROL_GLYPHS[SPACE] = {
-    u' ',    u'\u263A', u'\u263B', u'\u2665', u'\u2666', u'\u2663', u'\u2660', u'\u2022',
+    u' ',      u'\u263A', u'\u263B', u'\u2665', u'\u2666', u'\u2663', u'\u2660', u'\u2022',
     u'\u25D8', u'\u25CB', u'\u25D9', u'\u2642', u'\u2640', u'\u266A', u'\u266B', u'\u263C',
     u'\u25BA', u'\u25C4', u'\u2195', u'\u203C', u'\u00B6', u'\u00A7', u'\u25AC', u'\u21A8',
     u'\u2191', u'\u2193', u'\u2192', u'\u2190', u'\u221F', u'\u2194', u'\u25B2', u'\u25BC',

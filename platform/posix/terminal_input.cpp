@@ -49,8 +49,8 @@ void read_available() {
 // A decoded character as a byte of the console's input code page.
 BYTE console_character(char32_t c) {
   if (encoding.utf8 && c > LAST_OF_PLANE_0) return UNKNOWN_CHARACTER;
-  const WCHAR ch = encoding.utf8 ? static_cast<WCHAR>(c)
-                                 : decode_terminal_byte(encoding, static_cast<BYTE>(c));
+  const WCHAR ch =
+      encoding.utf8 ? static_cast<WCHAR>(c) : decode_terminal_byte(encoding, static_cast<BYTE>(c));
   BYTE byte;
   return codepage_byte(GetConsoleCP(), ch, byte) ? byte : UNKNOWN_CHARACTER;
 }
@@ -78,7 +78,8 @@ void push_key(const DecodedKey& key) {
 // Decodes while the queue has room for a key's two events; keeps an unfinished sequence.
 void decode(bool idle) {
   constexpr std::size_t EVENTS_PER_KEY = 2;
-  const TerminalCharset charset = encoding.utf8 ? TerminalCharset::utf8 : TerminalCharset::single_byte;
+  const TerminalCharset charset =
+      encoding.utf8 ? TerminalCharset::utf8 : TerminalCharset::single_byte;
   std::size_t used = 0;
   while (used < pending_length &&
          posix_console::pending_events() + EVENTS_PER_KEY <= posix_console::QUEUE_SIZE) {

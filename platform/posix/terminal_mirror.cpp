@@ -27,7 +27,7 @@ Shown shown[posix_console::MAX_CELLS];
 
 int out_fd = -1;
 TerminalEncoding encoding;
-int visible_width, visible_height;  // the part of the screen buffer the terminal can show
+int visible_width, visible_height;         // the part of the screen buffer the terminal can show
 int touched_top = 0, touched_bottom = -1;  // rows changed since the last flush
 int at_x = NOT_KNOWN, at_y = NOT_KNOWN;    // the terminal's cursor
 int drawn_attribute = NOT_KNOWN;           // the colours the terminal draws with
@@ -188,8 +188,8 @@ char* sgr_colours(char* text, WORD attribute) {
   *text++ = '[';
   text = digits(text, code(attribute & NIBBLE, FOREGROUND, DEFAULT_FOREGROUND));
   *text++ = ';';
-  text = digits(text, code((attribute >> BACKGROUND_SHIFT) & NIBBLE, BACKGROUND,
-                           DEFAULT_BACKGROUND));
+  text =
+      digits(text, code((attribute >> BACKGROUND_SHIFT) & NIBBLE, BACKGROUND, DEFAULT_BACKGROUND));
   *text++ = 'm';
   return text;
 }
