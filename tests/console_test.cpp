@@ -2,13 +2,14 @@
 // after screen output, clearing and scrolling, and the line editor's handling of keys.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "console/crt.h"
-#include "platform/posix/calls.h"
+#include "support/faults.h"
 #include "support/model.h"
 #include "support/system_state.h"
 
@@ -28,13 +29,18 @@ int no_more_keys(useconds_t pause) {
 class Console : public ::testing::Test {
  protected:
   void attach(posix_console::Settings s = {}) {
+    calls.reset();
     support::reset_system_state();
     ASSERT_TRUE(posix_console::attach_model(s));
     CRT_INIT();
-    posix_calls.usleep = no_more_keys;
+    calls.emplace().replace(&PosixCalls::usleep, no_more_keys);
   }
   void SetUp() override { attach(); }
-  void TearDown() override { support::reset_system_state(); }
+  void TearDown() override {
+    calls.reset();
+    support::reset_system_state();
+  }
+  std::optional<support::InjectedCalls> calls;
 
   // Puts bytes into OUTPUT's buffer and has the device write them, as a flush does.
   void write(const std::string& bytes) {
