@@ -6,6 +6,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "platform/posix/calls.h"
 #include "platform/posix/console.h"
 #include "platform/posix/terminal_internal.h"
 
@@ -59,7 +60,7 @@ bool terminal_wait(DWORD milliseconds) {
   terminal_flush();
   if (input_fd < 0) return false;
   pollfd ready = {input_fd, POLLIN, 0};
-  poll(&ready, 1, static_cast<int>(milliseconds));
+  posix_calls.poll(&ready, 1, static_cast<int>(milliseconds));
   return true;
 }
 

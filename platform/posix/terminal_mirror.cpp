@@ -55,7 +55,7 @@ void send_all(int fd, const char* bytes, std::size_t length) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EAGAIN) {
       pollfd ready = {fd, POLLOUT, 0};
-      poll(&ready, 1, -1);
+      posix_calls.poll(&ready, 1, -1);
       continue;
     }
     if (n <= 0) return;
