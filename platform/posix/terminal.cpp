@@ -56,11 +56,17 @@ void terminal_attach() {
   }
 }
 
+// A short pause lasts until the next tick of the system timer, as on Windows, whose timer ticks
+// every 15.6 ms by default; it ends as soon as a key arrives. Waking every millisecond would
+// cost an idle program more than one percent of a core for nothing.
 bool terminal_wait(DWORD milliseconds) {
+  constexpr DWORD TIMER_TICK_MILLISECONDS = 16;
   terminal_flush();
   if (input_fd < 0) return false;
+  const DWORD pause =
+      milliseconds > TIMER_TICK_MILLISECONDS ? milliseconds : TIMER_TICK_MILLISECONDS;
   pollfd ready = {input_fd, POLLIN, 0};
-  posix_calls.poll(&ready, 1, static_cast<int>(milliseconds));
+  if (posix_calls.poll(&ready, 1, static_cast<int>(pause)) != 0) terminal_input_arrived();
   return true;
 }
 

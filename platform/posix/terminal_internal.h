@@ -28,6 +28,10 @@ void terminal_modes_start(int screen_fd, int input_fd);
 // Console input from now on comes from the terminal on fd, its characters in encoding.
 void terminal_input_start(int fd, TerminalEncoding encoding);
 
+// A wait on the terminal ended early: there may be bytes to read. Without it the input is
+// only read when the terminal has just been attached, so that an idle poll costs one call.
+void terminal_input_arrived();
+
 // Acts on what the signal handlers noted: after a resume raw mode comes back and the screen is
 // repainted; after a resize the terminal's new size is taken.
 void terminal_check_signals();
