@@ -56,8 +56,8 @@ void terminal_attach() {
   }
 }
 
-// A short pause lasts until the next tick of the system timer, as on Windows, whose timer ticks
-// every 15.6 ms by default; it ends as soon as a key arrives. Waking every millisecond would
+// A short pause lasts as long as a tick of Windows's default system timer (15.6 ms), which is
+// what Sleep(1) gives there, and ends as soon as a key arrives. Waking every millisecond would
 // cost an idle program more than one percent of a core for nothing.
 bool terminal_wait(DWORD milliseconds) {
   constexpr DWORD TIMER_TICK_MILLISECONDS = 16;

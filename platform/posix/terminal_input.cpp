@@ -100,6 +100,7 @@ void decode(bool idle) {
 void terminal_input_start(int fd, TerminalEncoding e) {
   in_fd = fd;
   encoding = e;
+  pending_length = 0;
   may_have_bytes = true;
 }
 
