@@ -1,5 +1,6 @@
 # Front door: `make run` builds and runs the program, `make test` checks the format, builds
-# (plain and sanitized) and runs every test.
+# (plain, sanitized and Windows) and runs every test, `make windows` builds
+# build-windows/product.exe.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 DESTDIR ?=
@@ -8,16 +9,17 @@ DESTDIR ?=
 dir_release := build-release
 dir_default := build
 dir_sanitize := build-sanitize
+dir_windows := build-windows
 
 # The project's C++ sources, wherever they live outside the build folders.
 CXX_SOURCES = $(shell find . \( -path './build*' -o -path ./.git \) -prune -o \
                 -type f \( -name '*.cpp' -o -name '*.h' \) -print | sort)
 
-BUILDS := build-release build-default build-sanitize
+BUILDS := build-release build-default build-sanitize build-windows
 # Lines of a failed build's log that are progress, not diagnostics.
 BUILD_NOISE := ^\[ *[0-9]+%\]|^g?make\[[0-9]+\]: (Entering|Leaving) directory|^Consolidate compiler
 
-.PHONY: all build run test install package format format-check bench clean $(BUILDS)
+.PHONY: all build run windows test install package format format-check bench clean $(BUILDS)
 
 all: build
 
@@ -33,9 +35,14 @@ $(BUILDS): build-%:
 run: build-release
 	@./$(dir_release)/product
 
-test: format-check build-default build-sanitize
+windows: build-windows
+
+# The Windows tests compare product.exe under Wine with the Linux build, so they come last; their
+# first test checks that Wine and the rest are installed and names what is missing.
+test: format-check build-default build-sanitize build-windows
 	ctest --preset default -j $(JOBS)
 	ctest --preset sanitize -j $(JOBS)
+	ctest --preset windows -j $(JOBS)
 
 # Installs the program and its manual page under $(DESTDIR)$(PREFIX).
 install: build-release
@@ -55,4 +62,4 @@ bench: build-default
 	./$(dir_default)/bench/product_bench
 
 clean:
-	rm -rf $(dir_release) $(dir_default) $(dir_sanitize)
+	rm -rf $(dir_release) $(dir_default) $(dir_sanitize) $(dir_windows)

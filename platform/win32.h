@@ -3,7 +3,25 @@
 #pragma once
 
 #ifdef _WIN32
+
+// winuser.h stays out: it declares a type INPUT, the name of the standard input stream. The one
+// user32 function that the system calls is declared here instead, the virtual key codes below.
+#ifndef NOUSER
+#define NOUSER
+#endif
+#ifndef NOGDI
+#define NOGDI
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
 #include <windows.h>
+
+extern "C" __declspec(dllimport) HWND WINAPI SetActiveWindow(HWND hWnd);
+
 #else
 
 #include <cstdint>
@@ -147,6 +165,34 @@ inline constexpr DWORD NUMLOCK_ON = 0x0020;
 inline constexpr DWORD CAPSLOCK_ON = 0x0080;
 inline constexpr DWORD ENHANCED_KEY = 0x0100;
 
+BOOL GetConsoleScreenBufferInfo(HANDLE hConsoleOutput,
+                                CONSOLE_SCREEN_BUFFER_INFO* lpConsoleScreenBufferInfo);
+BOOL SetConsoleCursorPosition(HANDLE hConsoleOutput, COORD dwCursorPosition);
+BOOL WriteConsoleOutputCharacterA(HANDLE hConsoleOutput, LPCSTR lpCharacter, DWORD nLength,
+                                  COORD dwWriteCoord, LPDWORD lpNumberOfCharsWritten);
+BOOL WriteConsoleOutputAttribute(HANDLE hConsoleOutput, const WORD* lpAttribute, DWORD nLength,
+                                 COORD dwWriteCoord, LPDWORD lpNumberOfAttrsWritten);
+BOOL FillConsoleOutputCharacterA(HANDLE hConsoleOutput, CHAR cCharacter, DWORD nLength,
+                                 COORD dwWriteCoord, LPDWORD lpNumberOfCharsWritten);
+BOOL FillConsoleOutputAttribute(HANDLE hConsoleOutput, WORD wAttribute, DWORD nLength,
+                                COORD dwWriteCoord, LPDWORD lpNumberOfAttrsWritten);
+BOOL ScrollConsoleScreenBufferA(HANDLE hConsoleOutput, const SMALL_RECT* lpScrollRectangle,
+                                const SMALL_RECT* lpClipRectangle, COORD dwDestinationOrigin,
+                                const CHAR_INFO* lpFill);
+UINT GetConsoleOutputCP();
+BOOL SetConsoleOutputCP(UINT wCodePageID);
+UINT GetConsoleCP();
+UINT GetACP();
+BOOL GetNumberOfConsoleInputEvents(HANDLE hConsoleInput, LPDWORD lpcNumberOfEvents);
+BOOL ReadConsoleInputA(HANDLE hConsoleInput, INPUT_RECORD* lpBuffer, DWORD nLength,
+                       LPDWORD lpNumberOfEventsRead);
+
+// user32.
+HWND SetActiveWindow(HWND hWnd);
+
+#endif
+
+// The virtual key codes of user32.
 inline constexpr WORD VK_BACK = 0x08;
 inline constexpr WORD VK_TAB = 0x09;
 inline constexpr WORD VK_CLEAR = 0x0C;
@@ -208,30 +254,3 @@ inline constexpr WORD VK_OEM_4 = 0xDB;  // [{
 inline constexpr WORD VK_OEM_5 = 0xDC;  // \|
 inline constexpr WORD VK_OEM_6 = 0xDD;  // ]}
 inline constexpr WORD VK_OEM_7 = 0xDE;  // '"
-
-BOOL GetConsoleScreenBufferInfo(HANDLE hConsoleOutput,
-                                CONSOLE_SCREEN_BUFFER_INFO* lpConsoleScreenBufferInfo);
-BOOL SetConsoleCursorPosition(HANDLE hConsoleOutput, COORD dwCursorPosition);
-BOOL WriteConsoleOutputCharacterA(HANDLE hConsoleOutput, LPCSTR lpCharacter, DWORD nLength,
-                                  COORD dwWriteCoord, LPDWORD lpNumberOfCharsWritten);
-BOOL WriteConsoleOutputAttribute(HANDLE hConsoleOutput, const WORD* lpAttribute, DWORD nLength,
-                                 COORD dwWriteCoord, LPDWORD lpNumberOfAttrsWritten);
-BOOL FillConsoleOutputCharacterA(HANDLE hConsoleOutput, CHAR cCharacter, DWORD nLength,
-                                 COORD dwWriteCoord, LPDWORD lpNumberOfCharsWritten);
-BOOL FillConsoleOutputAttribute(HANDLE hConsoleOutput, WORD wAttribute, DWORD nLength,
-                                COORD dwWriteCoord, LPDWORD lpNumberOfAttrsWritten);
-BOOL ScrollConsoleScreenBufferA(HANDLE hConsoleOutput, const SMALL_RECT* lpScrollRectangle,
-                                const SMALL_RECT* lpClipRectangle, COORD dwDestinationOrigin,
-                                const CHAR_INFO* lpFill);
-UINT GetConsoleOutputCP();
-BOOL SetConsoleOutputCP(UINT wCodePageID);
-UINT GetConsoleCP();
-UINT GetACP();
-BOOL GetNumberOfConsoleInputEvents(HANDLE hConsoleInput, LPDWORD lpcNumberOfEvents);
-BOOL ReadConsoleInputA(HANDLE hConsoleInput, INPUT_RECORD* lpBuffer, DWORD nLength,
-                       LPDWORD lpNumberOfEventsRead);
-
-// user32.
-HWND SetActiveWindow(HWND hWnd);
-
-#endif

@@ -2,13 +2,14 @@
 // after screen output, clearing and scrolling, and the line editor's handling of keys.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "console/crt.h"
-#include "platform/posix/calls.h"
+#include "support/faults.h"
 #include "support/model.h"
 #include "support/system_state.h"
 
@@ -28,13 +29,18 @@ int no_more_keys(useconds_t pause) {
 class Console : public ::testing::Test {
  protected:
   void attach(posix_console::Settings s = {}) {
+    calls.reset();
     support::reset_system_state();
     ASSERT_TRUE(posix_console::attach_model(s));
     CRT_INIT();
-    posix_calls.usleep = no_more_keys;
+    calls.emplace().replace(&PosixCalls::usleep, no_more_keys);
   }
   void SetUp() override { attach(); }
-  void TearDown() override { support::reset_system_state(); }
+  void TearDown() override {
+    calls.reset();
+    support::reset_system_state();
+  }
+  std::optional<support::InjectedCalls> calls;
 
   // Puts bytes into OUTPUT's buffer and has the device write them, as a flush does.
   void write(const std::string& bytes) {
@@ -140,6 +146,18 @@ TEST_F(Console, LineFeedOnTheBottomRowScrollsTheWindowOnly) {
   EXPECT_EQ(model::row(7, 0, 19), std::u16string(20, u'#')) << "below the window";
   EXPECT_EQ(model::row(3, 0, 1), u"##") << "left of the window";
   EXPECT_EQ(model::row(3, 12, 19), std::u16string(8, u'#')) << "right of the window";
+}
+
+// Removing the only line of the window scrolls an empty rectangle: the row becomes blank, and
+// rows outside the window stay as they were.
+TEST_F(Console, ALineEndInAWindowOneRowHighBlanksTheRow) {
+  attach({20, 3, {0, 0, 19, 0}, 0x07, 866, 866, 1251});
+  DWORD done;
+  FillConsoleOutputCharacterA(GetStdHandle(STD_OUTPUT_HANDLE), 'b', 20, {0, 1}, &done);
+  write("only row\r\n");
+  EXPECT_EQ(model::text_of(0), u"");
+  EXPECT_EQ(cursor(), std::make_pair(0, 0));
+  EXPECT_EQ(model::text_of(1), u"bbbbbbbbbbbbbbbbbbbb") << "below the window";
 }
 
 TEST_F(Console, WindowInsideALargerBuffer) {

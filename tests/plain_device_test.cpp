@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/posix/calls.h"
+#include "support/faults.h"
 #include "support/system_state.h"
 #include "textio/textrec.h"
 
@@ -123,19 +123,6 @@ TEST_F(PlainDevice, PipeWhoseWriterHasGoneIsEndOfInput) {
   close(fds[0]);
 }
 
-// Injected failures of the system calls under the device.
-int calls_left;
-int injected_errno;
-ssize_t failing_read(int fd, void* b, size_t n) {
-  if (calls_left-- == 0) return errno = injected_errno, -1;
-  return ::read(fd, b, n);
-}
-ssize_t failing_write(int fd, const void* b, size_t n) {
-  if (calls_left-- == 0) return errno = injected_errno, -1;
-  return ::write(fd, b, n);
-}
-ssize_t short_write(int fd, const void* b, size_t n) { return ::write(fd, b, n > 3 ? 3 : n); }
-
 TEST_F(PlainDevice, ReadErrorsAreMappedAndBrokenPipeIsTheEnd) {
   const std::string path = dir + "/in.txt";
   std::FILE* f = std::fopen(path.c_str(), "w");
@@ -144,29 +131,27 @@ TEST_F(PlainDevice, ReadErrorsAreMappedAndBrokenPipeIsTheEnd) {
   struct Case {
     int error;
     std::uint16_t code;
-  } cases[] = {{EIO, 162}, {EBADF, 6}, {EPIPE, 0}, {EINTR, 0}};
+  } cases[] = {{EIO, 162}, {EBADF, 6}, {EPIPE, 0}, {EINTR, 0}, {EAGAIN, 0}};
   for (const Case& c : cases) {
     INOUTRES = 0;
     open(path, MODE_INPUT);
-    posix_calls.read = failing_read;
-    calls_left = 0;
-    injected_errno = c.error;
-    long double v = READREAL(t);
-    posix_calls = posix_default_calls;
-    if (c.error == EINTR) {
-      EXPECT_EQ(v, 5) << "an interrupted read is retried";
+    long double v;
+    {
+      support::InjectedCalls calls;
+      calls.fail(support::Transfer::read, 1, c.error);
+      v = READREAL(t);
+    }
+    if (c.error == EINTR || c.error == EAGAIN) {
+      EXPECT_EQ(v, 5) << "an interrupted read, or one that would block, is made again";
     } else {
       EXPECT_EQ(t.BUFFEREND, 0) << c.error;
       // A failed refill leaves an empty token, which is not a number.
       EXPECT_EQ(INOUTRES, 106) << c.error;
       INOUTRES = 0;
       CHECKREAD(t);  // the next read asks the device again
-      t.TRANSFERPROC = FILEREADFUNC;
-      posix_calls.read = failing_read;
-      calls_left = 0;
-      injected_errno = c.error;
+      support::InjectedCalls calls;
+      calls.fail(support::Transfer::read, 1, c.error);
       FILEREADFUNC(t);
-      posix_calls = posix_default_calls;
       EXPECT_EQ(INOUTRES, c.code) << c.error;
       EXPECT_EQ(ERRNO, 0);
     }
@@ -178,25 +163,32 @@ TEST_F(PlainDevice, ReadErrorsAreMappedAndBrokenPipeIsTheEnd) {
 TEST_F(PlainDevice, WritesGoOnAfterShortOrInterruptedCalls) {
   const std::string path = dir + "/out.txt";
   open(path, MODE_OUTPUT);
-  posix_calls.write = short_write;
-  write("0123456789");
-  FLUSH(t);
+  {
+    support::InjectedCalls calls;
+    calls.short_transfers(support::Transfer::write, 3);
+    write("0123456789");
+    FLUSH(t);
+    EXPECT_EQ(calls.calls(support::Transfer::write), 4);
+  }
   EXPECT_EQ(INOUTRES, 0);
-  posix_calls.write = failing_write;
-  calls_left = 0;
-  injected_errno = EINTR;
-  write("abc");
-  FLUSH(t);
-  EXPECT_EQ(INOUTRES, 0);
-  calls_left = 0;
-  injected_errno = ENOSPC;
-  write("def");
-  FLUSH(t);
-  EXPECT_EQ(INOUTRES, 101) << "a failed write always ends as 101";
-  posix_calls = posix_default_calls;
+  for (int error : {EINTR, EAGAIN}) {
+    support::InjectedCalls calls;
+    calls.fail(support::Transfer::write, 1, error);
+    write(error == EINTR ? "abc" : "ghi");
+    FLUSH(t);
+    EXPECT_EQ(calls.calls(support::Transfer::write), 2) << error;
+    EXPECT_EQ(INOUTRES, 0) << error;
+  }
+  {
+    support::InjectedCalls calls;
+    calls.fail(support::Transfer::write, 1, ENOSPC);
+    write("def");
+    FLUSH(t);
+    EXPECT_EQ(INOUTRES, 101) << "a failed write always ends as 101";
+  }
   INOUTRES = 0;
   CLOSE(t);
-  EXPECT_EQ(slurp(path), "0123456789abc");
+  EXPECT_EQ(slurp(path), "0123456789abcghi");
 }
 
 TEST(ErrnoToInOutRes, Table) {

@@ -95,4 +95,22 @@ TEST(Program, FailedWritesEndWith101) {
   EXPECT_EQ(closed.exit_code, 101);
 }
 
+TEST(Program, FileSizeLimitEndsWith101) {
+  child::Result r = run("2 3\n\n", child::Output::size_limited_file);
+  EXPECT_EQ(r.signal, 0) << "no SIGXFSZ";
+  EXPECT_EQ(r.exit_code, 101) << "the write fails as on a full device";
+  EXPECT_EQ(r.out, "");
+}
+
+TEST(Program, NonBlockingDescriptorsAreWaitedFor) {
+  child::Result in = child::run_when_waiting(PRODUCT_PATH, "2 3\n\n", child::NonBlocking::input);
+  EXPECT_TRUE(in.waited) << "the program waits for input instead of failing";
+  EXPECT_EQ(in.exit_code, 0);
+  EXPECT_EQ(in.out, dialogue("6.0000"));
+  child::Result out = child::run_when_waiting(PRODUCT_PATH, "2 3\n\n", child::NonBlocking::output);
+  EXPECT_TRUE(out.waited) << "the program waits until the full pipe takes bytes again";
+  EXPECT_EQ(out.exit_code, 0);
+  EXPECT_EQ(out.out, dialogue("6.0000"));
+}
+
 }  // namespace

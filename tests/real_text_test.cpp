@@ -157,6 +157,28 @@ TEST(StrReal, ResultIsCutToItsCapacity) {
   EXPECT_EQ(str_real(1, 300, 0).size(), 255u);
 }
 
+TEST(StrReal, FieldsWiderThanTheResultKeepTheWholeNumber) {
+  struct Wide {
+    const char* what;
+    long double value;
+    int width;
+    std::string text;
+  } cases[] = {
+      {"12.34 in a field of 256", from_hex20("4002C570A3D70A3D70A4"), 256,
+       std::string(248, ' ') + "12.3400"},
+      {"12.34 in a field of exactly 255", from_hex20("4002C570A3D70A3D70A4"), 255,
+       std::string(248, ' ') + "12.3400"},
+      {"plus infinity in 256", HUGE_VALL, 256, std::string(251, ' ') + "+Inf"},
+      {"minus infinity in 1000", -HUGE_VALL, 1000, std::string(251, ' ') + "-Inf"},
+      {"exponent form in 300", 1.5e300, 300, std::string(233, ' ') + " 1.50000000000000E+300"},
+  };
+  for (const Wide& c : cases) EXPECT_EQ(str_real(c.value, c.width, 4), c.text) << c.what;
+  // A smaller result gets as many blanks as it holds in front of the number.
+  ShortString<10> small;
+  STR_REAL(12, 4, 6.0L, 1, small);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(small.text()), small.length()), "    6.0000");
+}
+
 TEST(StrReal, WrappedIntegerRingKeepsSeventeenDigits) {
   // More than 18 quotients: only the newest 18 are kept, 17 of them give digits.
   EXPECT_EQ(str_real(1e30L, 0, 0, 2), "1000000000000000000000000000000");

@@ -136,6 +136,14 @@ TEST_F(Streams, NumbersAreWrittenWithTheirWidth) {
   EXPECT_EQ(waiting(), "0106  42949672956.0000      3.14");
 }
 
+TEST_F(Streams, WideRealFieldIsPaddedByTheStream) {
+  // The number text holds 255 characters at most; the stream writes the rest of the blanks.
+  WRITEREAL(1, 4, 300, out, 12.34L);
+  std::string all;
+  for (const std::string& p : pieces) all += p;
+  EXPECT_EQ(all + waiting(), std::string(293, ' ') + "12.3400");
+}
+
 TEST_F(Streams, ModesGiveTheirResultCodes) {
   TEXTREC never{};  // all zeros, as before the standard streams are opened
   TEXTREC closed{};

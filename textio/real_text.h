@@ -18,7 +18,9 @@ inline constexpr int REALTYPE_COUNT = 6;
 // The width that asks for the type's maximum length.
 inline constexpr std::int32_t WIDTH_MAXLENGTH = -32767;
 
-// Widths and decimals are signed; negative decimals ask for the exponent form.
+// Widths and decimals are signed; negative decimals ask for the exponent form. Blanks in front
+// fill the width as far as the result's capacity allows; the number text itself is never cut for
+// them (a result smaller than the text cuts its end).
 void STR_REAL(std::int32_t width, std::int32_t decimals, long double value, int realtype,
               std::uint8_t* result, int capacity);
 

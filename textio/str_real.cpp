@@ -225,7 +225,10 @@ void STR_REAL(std::int32_t width, std::int32_t decimals, long double value, int 
       exponent_form(text, s.exponent, type.explength);
   }
 
-  if (text.length() < width) text.insert(BLANK, width - text.length(), 1);
+  // The blanks give way to the number: a field wider than the result is filled only as far as
+  // the result holds, and the stream writes the rest of the blanks.
+  const std::int32_t field = width < capacity ? width : capacity;
+  if (text.length() < field) text.insert(BLANK, field - text.length(), 1);
   const int n = text.length() < capacity ? text.length() : capacity;
   std::memcpy(result + 1, text.text(), static_cast<std::size_t>(n));
   result[0] = static_cast<std::uint8_t>(n);

@@ -111,28 +111,46 @@ const char* answer_val(char** words, int n) {
   return nullptr;
 }
 
+// What next_line found.
+enum class Line { request, too_long, holds_nul, end };
+
+// Reads one line, without its line end, into line; a line that does not fit, or that holds a
+// NUL byte, is read to its end all the same, so that every line gets exactly one answer.
+template <std::size_t N>
+Line next_line(char (&line)[N]) {
+  std::size_t n = 0;
+  bool too_long = false, holds_nul = false;
+  int c;
+  while ((c = std::getchar()) != EOF && c != '\n') {
+    holds_nul = holds_nul || c == '\0';
+    if (n + 1 < N)
+      line[n++] = static_cast<char>(c);
+    else
+      too_long = true;
+  }
+  line[n] = '\0';
+  if (c == EOF && n == 0 && !too_long) return Line::end;
+  if (too_long) return Line::too_long;
+  return holds_nul ? Line::holds_nul : Line::request;
+}
+
+const char* answer(char* line) {
+  char* words[6];
+  int n = split(line, words, 5);
+  if (n == 0) return "empty line";
+  if (std::strcmp(words[0], "str") == 0) return answer_str(words, n);
+  if (std::strcmp(words[0], "val") == 0) return answer_val(words, n);
+  return "unknown request; use str or val";
+}
+
 }  // namespace
 
 int main() {
   static char line[4096];
-  while (std::fgets(line, sizeof line, stdin)) {
-    const char* error = nullptr;
-    if (!std::strchr(line, '\n') && !std::feof(stdin)) {
-      for (int c = std::getchar(); c != '\n' && c != EOF; c = std::getchar()) {
-      }
-      error = "line too long";
-    } else {
-      char* words[6];
-      int n = split(line, words, 5);
-      if (n == 0)
-        error = "empty line";
-      else if (std::strcmp(words[0], "str") == 0)
-        error = answer_str(words, n);
-      else if (std::strcmp(words[0], "val") == 0)
-        error = answer_val(words, n);
-      else
-        error = "unknown request; use str or val";
-    }
+  for (Line kind; (kind = next_line(line)) != Line::end;) {
+    const char* error = kind == Line::too_long    ? "line too long"
+                        : kind == Line::holds_nul ? "a line must not hold a NUL byte"
+                                                  : answer(line);
     if (error) std::printf("error %s\n", error);
   }
   return 0;

@@ -10,7 +10,7 @@ void exit_now(int code) { ::_exit(code); }
 }  // namespace
 
 const PosixCalls posix_default_calls = {
-    ::read, ::write, open_file, ::close, ::fstat, ::usleep, exit_now,
+    ::read, ::write, open_file, ::close, ::fstat, ::usleep, ::poll, exit_now,
 };
 
 PosixCalls posix_calls = posix_default_calls;

@@ -2,6 +2,7 @@
 // test can make a call fail, write short or be interrupted, and see what the system does then.
 #pragma once
 
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -12,6 +13,7 @@ struct PosixCalls {
   int (*close)(int fd);
   int (*fstat)(int fd, struct stat* status);
   int (*usleep)(useconds_t microseconds);
+  int (*poll)(struct pollfd* fds, nfds_t count, int timeout);
   void (*exit)(int code);  // must not return
 };
 

@@ -126,10 +126,13 @@ BOOL GetConsoleScreenBufferInfo(HANDLE h, CONSOLE_SCREEN_BUFFER_INFO* info) {
   return TRUE;
 }
 
+// The console device ends every operation by setting the cursor: the terminal is brought up to
+// date then, in one write.
 BOOL SetConsoleCursorPosition(HANDLE h, COORD position) {
   if (!screen(h)) return FALSE;
   if (!inside(position)) return invalid_parameter();
   the_console.cursor = position;
+  terminal_flush();
   return TRUE;
 }
 
@@ -195,7 +198,6 @@ BOOL SetConsoleOutputCP(UINT codepage) {
   }
   if (!codepage_known(codepage)) return invalid_parameter();
   the_console.output_codepage = codepage;
-  terminal_flush();  // the device switches the code page back at the end of each operation
   return TRUE;
 }
 

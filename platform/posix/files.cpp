@@ -1,5 +1,6 @@
 // Handles and files: GetStdHandle, ReadFile, WriteFile and their kin over descriptors.
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,9 +15,11 @@ namespace {
 PosixHandle std_handles[3] = {{0, true}, {1, true}, {2, true}};
 PosixHandle file_handles[16];
 
-// A write to a closed pipe must fail with an error, not end the process.
+// A write to a closed pipe, or past the file-size limit, must fail with an error (broken pipe,
+// disk full), not end the process.
 [[maybe_unused]] const bool sigpipe_ignored = [] {
   std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
   return true;
 }();
 
@@ -26,6 +29,18 @@ T fail(int error, T result) {
   posix_set_last_error(posix_windows_error(error));
   return result;
 }
+
+// A descriptor left non-blocking gives EAGAIN where a blocking one would wait: wait here until it
+// is ready for events, so that the call can be made again. False (errno set) when waiting failed.
+bool wait_until_ready(int fd, short events) {
+  struct pollfd p = {fd, events, 0};
+  int rc;
+  do rc = posix_calls.poll(&p, 1, -1);
+  while (rc < 0 && errno == EINTR);
+  return rc >= 0;
+}
+
+bool would_block(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
 
 }  // namespace
 
@@ -71,14 +86,14 @@ BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
   if (!h) return fail(EBADF, FALSE);
   ssize_t n;
   do n = posix_calls.read(h->fd, lpBuffer, nNumberOfBytesToRead);
-  while (n < 0 && errno == EINTR);
+  while (n < 0 && (errno == EINTR || (would_block(errno) && wait_until_ready(h->fd, POLLIN))));
   if (n < 0) return fail(errno, FALSE);
   *lpNumberOfBytesRead = static_cast<DWORD>(n);
   return TRUE;
 }
 
 // Writes everything, as a synchronous write does on Windows: short writes go on, interrupted
-// ones are retried; a failure reports how much went out before it.
+// ones and ones that would block are made again; a failure reports how much went out before it.
 BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
                LPDWORD lpNumberOfBytesWritten, OVERLAPPED*) {
   *lpNumberOfBytesWritten = 0;
@@ -88,7 +103,8 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
   DWORD done = 0;
   while (done < nNumberOfBytesToWrite) {
     ssize_t n = posix_calls.write(h->fd, bytes + done, nNumberOfBytesToWrite - done);
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EINTR || (would_block(errno) && wait_until_ready(h->fd, POLLOUT))))
+      continue;
     if (n <= 0) {
       *lpNumberOfBytesWritten = done;
       if (n < 0) return fail(errno, FALSE);

@@ -114,7 +114,7 @@ std::size_t keyboard_protocol_start(int input_fd, int screen_fd, std::span<BYTE>
   for (long long left = KEYBOARD_QUERY_MILLISECONDS; left > 0 && !reader.answered();
        left = deadline - now_milliseconds()) {
     pollfd ready = {input_fd, POLLIN, 0};
-    if (poll(&ready, 1, static_cast<int>(left)) > 0 && !reader.read(input_fd)) break;
+    if (posix_calls.poll(&ready, 1, static_cast<int>(left)) > 0 && !reader.read(input_fd)) break;
   }
   spoken = reader.flags_seen();
   keyboard_protocol_resume();
@@ -137,7 +137,7 @@ void keyboard_protocol_leave() {
   for (long long left = KEYBOARD_QUERY_MILLISECONDS; left > 0;
        left = deadline - now_milliseconds()) {
     pollfd ready = {input, POLLIN, 0};
-    if (poll(&ready, 1, static_cast<int>(left)) <= 0) continue;
+    if (posix_calls.poll(&ready, 1, static_cast<int>(left)) <= 0) continue;
     const ssize_t n = posix_calls.read(input, seen + length, 1);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) return;

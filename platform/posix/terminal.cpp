@@ -6,6 +6,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "platform/posix/calls.h"
 #include "platform/posix/console.h"
 #include "platform/posix/keyboard_protocol.h"
 #include "platform/posix/terminal_internal.h"
@@ -60,11 +61,17 @@ void terminal_attach() {
   }
 }
 
+// A short pause lasts as long as a tick of Windows's default system timer (15.6 ms), which is
+// what Sleep(1) gives there, and ends as soon as a key arrives. Waking every millisecond would
+// cost an idle program more than one percent of a core for nothing.
 bool terminal_wait(DWORD milliseconds) {
+  constexpr DWORD TIMER_TICK_MILLISECONDS = 16;
   terminal_flush();
   if (input_fd < 0) return false;
+  const DWORD pause =
+      milliseconds > TIMER_TICK_MILLISECONDS ? milliseconds : TIMER_TICK_MILLISECONDS;
   pollfd ready = {input_fd, POLLIN, 0};
-  poll(&ready, 1, static_cast<int>(milliseconds));
+  if (posix_calls.poll(&ready, 1, static_cast<int>(pause)) != 0) terminal_input_arrived();
   return true;
 }
 

@@ -24,6 +24,7 @@ constexpr char32_t LAST_OF_PLANE_0 = 0xFFFF;
 
 int in_fd = -1;
 TerminalEncoding encoding;
+bool may_have_bytes;  // no wait since the last read has found the terminal quiet
 
 // Bytes read but not decoded yet: the start of a sequence, or keys the full queue cannot take.
 BYTE pending[4 * MAX_KEY_SEQUENCE];
@@ -43,7 +44,9 @@ void read_available() {
     const ssize_t n =
         posix_calls.read(in_fd, pending + pending_length, sizeof pending - pending_length);
     if (n < 0 && errno == EINTR) continue;
+    may_have_bytes = false;
     if (n <= 0) return;
+    may_have_bytes = true;
     pending_length += static_cast<std::size_t>(n);
     last_arrival = now_milliseconds();
   }
@@ -112,11 +115,14 @@ void terminal_input_start(int fd, TerminalEncoding e, std::span<const BYTE> firs
   pending_length = std::min(first.size(), sizeof pending);
   std::memcpy(pending, first.data(), pending_length);
   last_arrival = now_milliseconds();
+  may_have_bytes = true;
 }
+
+void terminal_input_arrived() { may_have_bytes = true; }
 
 void terminal_take_input() {
   if (in_fd < 0) return;
-  read_available();
+  if (may_have_bytes) read_available();
   if (pending_length == 0) return;
   decode(now_milliseconds() - last_arrival >= ESC_QUIET_MILLISECONDS);
 }

@@ -28,8 +28,12 @@ void terminal_send_exit_sequence();
 void terminal_modes_start(int screen_fd, int input_fd);
 
 // Console input from now on comes from the terminal on fd, its characters in encoding; first
-// come the bytes already read from it.
-void terminal_input_start(int fd, TerminalEncoding encoding, std::span<const BYTE> first);
+// come the bytes already read from it (keys typed while the start-up awaited its answers).
+void terminal_input_start(int fd, TerminalEncoding encoding, std::span<const BYTE> first = {});
+
+// A wait on the terminal ended early: there may be bytes to read. Without it the input is
+// only read when the terminal has just been attached, so that an idle poll costs one call.
+void terminal_input_arrived();
 
 // Acts on what the signal handlers noted: after a resume raw mode comes back and the screen is
 // repainted; after a resize the terminal's new size is taken.

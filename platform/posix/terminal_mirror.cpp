@@ -31,6 +31,9 @@ int visible_width, visible_height;         // the part of the screen buffer the 
 int touched_top = 0, touched_bottom = -1;  // rows changed since the last flush
 int at_x = NOT_KNOWN, at_y = NOT_KNOWN;    // the terminal's cursor
 int drawn_attribute = NOT_KNOWN;           // the colours the terminal draws with
+// Until the program draws or moves the cursor, the terminal's cursor stays where it was.
+bool cursor_owned;
+COORD start_cursor;
 
 constexpr std::size_t OUT_SIZE = 1 << 15;
 char out[OUT_SIZE];
@@ -52,7 +55,7 @@ void send_all(int fd, const char* bytes, std::size_t length) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EAGAIN) {
       pollfd ready = {fd, POLLOUT, 0};
-      poll(&ready, 1, -1);
+      posix_calls.poll(&ready, 1, -1);
       continue;
     }
     if (n <= 0) return;
@@ -114,6 +117,7 @@ Shown& shown_at(int x, int y) {
 }
 
 void draw(int x, int y, CHAR_INFO cell) {
+  cursor_owned = true;
   move_to(x, y);
   set_colours(cell.Attributes);
   char bytes[MAX_CHARACTER_BYTES];
@@ -137,6 +141,8 @@ void draw_changed_rows() {
 
 void place_cursor() {
   const COORD c = posix_console::cursor();
+  cursor_owned = cursor_owned || c.X != start_cursor.X || c.Y != start_cursor.Y;
+  if (!cursor_owned) return;
   const int x = c.X < visible_width ? c.X : visible_width - 1;
   const int y = c.Y < visible_height ? c.Y : visible_height - 1;
   move_to(x, y);
@@ -192,6 +198,8 @@ void terminal_mirror_start(int fd, TerminalEncoding e) {
   out_fd = fd;
   encoding = e;
   exit_length[0] = exit_length[1] = 0;
+  cursor_owned = false;
+  start_cursor = posix_console::cursor();
   const COORD size = posix_console::size();
   terminal_mirror_resize(size.X, size.Y);
   touched_top = 0;

@@ -44,7 +44,7 @@ def random_str_request(rng):
                             random_extended(rng, 16382), '3FFF8CCB295E9E1B009A'])
     else:
         hex20 = random_extended(rng, rng.choice([10, 70, 200, 1300]))
-    width = rng.choice([-32767, 0, 4, rng.randint(-40, 60)])
+    width = rng.choice([-32767, 0, 4, rng.randint(-40, 60), rng.randint(250, 400)])
     decimals = rng.choice([-1, 0, 4, rng.randint(-5, 25)])
     return hex20, width, decimals, rng.randrange(6)
 
@@ -64,26 +64,39 @@ def random_token(rng):
     return t.encode()[:255]
 
 
+# Lines that are no request; each still gets its one answer, so the answers stay in step.
+MALFORMED = [
+    (b'val 31\x00 32', b'error a line must not hold a NUL byte'),
+    (b'\x00', b'error a line must not hold a NUL byte'),
+    (b'str ' + b'0' * 5000, b'error line too long'),
+]
+
+
 def main():
     realtext = sys.argv[1]
     count = int(sys.argv[2]) if len(sys.argv) > 2 else 3000
     rng = random.Random(int(sys.argv[3]) if len(sys.argv) > 3 else 1)
     requests, expected = [], []
     for _ in range(count):
-        if rng.random() < 0.7:
+        if rng.random() < 0.02:
+            request, answer = rng.choice(MALFORMED)
+            requests.append(request)
+            expected.append(answer)
+        elif rng.random() < 0.7:
             hex20, width, decimals, rtype = random_str_request(rng)
-            requests.append('str %s %d %d %d' % (hex20, width, decimals, rtype))
+            requests.append(b'str %s %d %d %d' % (hex20.encode(), width, decimals, rtype))
             expected.append(real_text.str_real(hex20, width, decimals, rtype))
         else:
             token = random_token(rng)
-            requests.append('val ' + (token.hex().upper() if token else '-'))
+            requests.append(b'val ' + (token.hex().upper().encode() if token else b'-'))
             answer = real_text.val_real(token)
             expected.append((answer if isinstance(answer, str) else '%s %d' % answer).encode())
-    out = subprocess.run([realtext], input=('\n'.join(requests) + '\n').encode(),
+    out = subprocess.run([realtext], input=b'\n'.join(requests) + b'\n',
                          capture_output=True, check=True).stdout.split(b'\n')
+    out += [b'(no answer)'] * (len(requests) - len(out))
     failures = [(r, e, g) for r, e, g in zip(requests, expected, out) if e != g]
     for r, e, g in failures[:20]:
-        print('%s\n  expected %r\n  got      %r' % (r, e, g))
+        print('%r\n  expected %r\n  got      %r' % (r[:80], e, g))
     print('%d passed, %d failed' % (count - len(failures), len(failures)))
     return 1 if failures else 0
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "dialogue/dialogue.h"
-#include "platform/posix/calls.h"
+#include "support/faults.h"
 #include "support/model.h"
 
 namespace model {
@@ -100,8 +100,9 @@ inline Outcome run_dialogue(const posix_console::Settings& settings,
     posix_console::attach_model(settings);
     if (before) before();
     for (const INPUT_RECORD& k : keys) posix_console::push_event(k);
-    posix_calls.exit = detail::dump_and_exit;
-    posix_calls.usleep = detail::no_more_keys;
+    support::InjectedCalls calls;
+    calls.replace(&PosixCalls::exit, detail::dump_and_exit)
+        .replace(&PosixCalls::usleep, detail::no_more_keys);
     if (allocation_count) detail::allocations_at_start = allocation_count();
     product::main();
   }

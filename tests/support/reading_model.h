@@ -1,0 +1,174 @@
+// A small model of a whole dialogue over a pipe, written from the reading rules alone: which
+// refills the input device makes, where tokens and line ends fall, what is written and how the
+// run ends. Numbers are converted by the system's own conversions, which have tests of their own.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "lifecycle/x87.h"
+#include "textio/real_text.h"
+
+namespace reading_model {
+
+// What one read of the input device delivers: bytes, nothing (the end of the input for now), or
+// a failure with the result code that the failed read leaves.
+struct Refill {
+  std::string bytes;
+  std::uint16_t failure = 0;
+};
+
+struct Run {
+  int exit_code = 0;
+  std::string output;     // every byte written, in order
+  int refills = 0;        // read calls of the input device
+  bool overflow = false;  // the run ends in error 205 at this point (masked, it would go on)
+};
+
+inline const std::string PROMPT1 = "\x82\xA2\xA5\xA4\xA8\xE2\xA5 1-\xA5 \xE7\xA8\xE1\xAB\xAE\r\n";
+inline const std::string PROMPT2 = "\x82\xA2\xA5\xA4\xA8\xE2\xA5 2-\xA5 \xE7\xA8\xE1\xAB\xAE\r\n";
+inline const std::string RESULT = "\x90\xA5\xA7\xE3\xAB\xEC\xE2\xA0\xE2 ";
+
+namespace detail {
+
+constexpr std::uint8_t CTRL_Z = 26, LF = 10, CR = 13, BLANK = 32;
+constexpr std::size_t TOKEN_CAPACITY = 255;
+constexpr std::uint16_t NOT_A_NUMBER = 106;
+
+// The input as the stream sees it: the bytes of the last refill and the read position. Once the
+// planned refills are used, every further one delivers nothing.
+class Input {
+ public:
+  explicit Input(const std::vector<Refill>& plan) : plan_(plan) {}
+
+  std::uint16_t code = 0;  // the pending result
+  int refills = 0;
+
+  bool empty() const { return at_ >= bytes_.size(); }
+  std::uint8_t byte() const { return static_cast<std::uint8_t>(bytes_[at_]); }
+  bool ctrl_z() const { return !empty() && byte() == CTRL_Z; }
+
+  void refill() {
+    const Refill r = refills < static_cast<int>(plan_.size()) ? plan_[refills] : Refill{};
+    ++refills;
+    bytes_ = r.bytes;
+    at_ = 0;
+    if (r.failure != 0) code = r.failure;
+  }
+  // Takes the byte at the read position; a used-up buffer is refilled at once.
+  std::uint8_t take() {
+    const std::uint8_t c = byte();
+    if (++at_ >= bytes_.size()) refill();
+    return c;
+  }
+  // As take, but a line end's CR looks at its LF only after the refill rule of a line end.
+  std::uint8_t take_plain() { return static_cast<std::uint8_t>(bytes_[at_++]); }
+
+ private:
+  const std::vector<Refill>& plan_;
+  std::string bytes_;
+  std::size_t at_ = 0;
+};
+
+// A token: blanks skipped, then bytes above 32 up to the capacity.
+inline long double read_real(Input& in) {
+  if (in.empty()) in.refill();
+  std::string token;
+  if (!in.empty() && !in.ctrl_z()) {
+    while (!in.empty() && !in.ctrl_z() && in.byte() <= BLANK) in.take();
+    if (in.empty()) return 0;  // blanks ran into the end of the input
+    while (!in.empty() && !in.ctrl_z() && token.size() < TOKEN_CAPACITY) {
+      token += static_cast<char>(in.take());
+      if (!in.empty() && in.byte() <= BLANK) break;
+    }
+  }
+  product::ShortString<255> text;
+  text.assign(token.data(), token.size());
+  std::int32_t position;
+  const long double value = product::VAL_REAL(text, position);
+  if (position != 0) in.code = NOT_A_NUMBER;
+  return value;
+}
+
+// The rest of the line, its end included: LF, CR LF or a lone CR.
+inline void read_line_end(Input& in) {
+  if (in.empty()) in.refill();
+  if (in.empty() || in.ctrl_z()) return;
+  for (;;) {
+    const std::uint8_t c = in.take_plain();
+    if (c == LF) return;
+    if (in.empty()) {
+      in.refill();
+      if (in.empty()) return;
+    }
+    if (in.ctrl_z()) return;
+    if (c == CR) {
+      if (in.byte() == LF) in.take_plain();
+      return;
+    }
+  }
+}
+
+// Stores into a double; an overflow of the store, or of the conversion before it, ends the run.
+inline bool store(long double value, double& into) {
+  into = static_cast<double>(value);
+  return std::isinf(into) && !std::isinf(value);
+}
+
+}  // namespace detail
+
+// The run over refills, with the written line failing_line (1 to 3; 0 for none) failing.
+inline Run dialogue(const std::vector<Refill>& refills, int failing_line = 0) {
+  detail::Input in(refills);
+  Run run;
+  int line = 0;
+  auto write = [&](const std::string& text) {
+    if (++line == failing_line) return false;
+    run.output += text;
+    return true;
+  };
+  auto ends = [&](int code) {
+    run.exit_code = code;
+    run.refills = in.refills;
+    return run;
+  };
+  constexpr int WRITE_FAILED = 101, OVERFLOW = 205;
+
+  double factors[2];
+  const std::string* prompts[2] = {&PROMPT1, &PROMPT2};
+  for (int i = 0; i < 2; ++i) {
+    if (!write(*prompts[i])) return ends(WRITE_FAILED);
+    x87::clear_exceptions();
+    const long double value = detail::read_real(in);
+    const bool scaled_too_far = (x87::status_word() & x87::EXC_OVERFLOW) != 0;
+    x87::clear_exceptions();
+    if (scaled_too_far) return run.overflow = true, ends(OVERFLOW);
+    if (in.code != 0) return ends(in.code % 256);
+    if (detail::store(value, factors[i])) return run.overflow = true, ends(OVERFLOW);
+  }
+  long double product = static_cast<long double>(factors[1]);
+  product = product * static_cast<long double>(factors[0]);
+  double rez;
+  if (detail::store(product, rez)) return run.overflow = true, ends(OVERFLOW);
+  product::ShortString<255> text;
+  product::STR_REAL(4, 4, static_cast<long double>(rez), product::REALTYPE_DOUBLE, text);
+  if (!write(RESULT + std::string(reinterpret_cast<const char*>(text.text()), text.length()) +
+             "\r\n"))
+    return ends(WRITE_FAILED);
+  for (int i = 0; i < 2; ++i) {
+    detail::read_line_end(in);
+    if (in.code != 0) return ends(in.code % 256);
+  }
+  return ends(0);
+}
+
+// The input cut into refills of at most size bytes each.
+inline std::vector<Refill> chunks(const std::string& input, std::size_t size) {
+  std::vector<Refill> list;
+  for (std::size_t at = 0; at < input.size(); at += size) list.push_back({input.substr(at, size)});
+  return list;
+}
+
+}  // namespace reading_model
