@@ -84,7 +84,7 @@ class AnswerReader {
   }
 
   void keep(std::size_t length) {
-    std::memcpy(typed_.data() + kept_, unsorted_, length);
+    std::copy_n(unsorted_, length, typed_.begin() + static_cast<std::ptrdiff_t>(kept_));
     kept_ += length;
     take(length);
   }

@@ -113,7 +113,7 @@ void terminal_input_start(int fd, TerminalEncoding e, std::span<const BYTE> firs
   in_fd = fd;
   encoding = e;
   pending_length = std::min(first.size(), sizeof pending);
-  std::memcpy(pending, first.data(), pending_length);
+  std::copy_n(first.begin(), pending_length, pending);
   last_arrival = now_milliseconds();
   may_have_bytes = true;
 }
