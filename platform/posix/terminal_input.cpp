@@ -61,15 +61,20 @@ BYTE console_character(char32_t c) {
   return codepage_byte(GetConsoleCP(), ch, byte) ? byte : UNKNOWN_CHARACTER;
 }
 
+bool ignored(int signal) {
+  struct sigaction action;
+  return sigaction(signal, nullptr, &action) == 0 && action.sa_handler == SIG_IGN;
+}
+
 // A key of a classic terminal is both its press and its release. A key whose control character
-// the terminal driver would have turned into a signal raises that signal instead, with the
-// terminal given classic keys for whoever reads it next; if the process goes on (resumed, or
-// the signal ignored) the protocol comes back.
+// the terminal driver would have turned into a signal is no key: it raises that signal, unless
+// ignored, with the terminal given classic keys first for whoever reads it next (a resume
+// brings the protocol back once the process has the terminal again).
 void push_key(const DecodedKey& key) {
   if (const int signal = keyboard_protocol_signal(key)) {
+    if (ignored(signal)) return;
     keyboard_protocol_leave();
     kill(0, signal);  // the driver signals the whole foreground process group
-    keyboard_protocol_resume();
     return;
   }
   INPUT_RECORD event = {};
