@@ -113,7 +113,8 @@ class Kitty:
             if ended:
                 raise Failure(f"kitty ended while waiting for {what}:\n" + read(self.log_path))
             if time.monotonic() > deadline:
-                raise Failure(f"waited {WAIT_SECONDS} s in vain for {what}; the screen:\n{self.screen()}")
+                raise Failure(f"waited {WAIT_SECONDS} s in vain for {what}; the screen:\n"
+                              + self.screen())
             time.sleep(POLL_SECONDS)
 
     def wait_lines(self, what, expected):
