@@ -2,7 +2,9 @@
 """Measures the program on a terminal of its own (a pseudo-terminal): the CPU time it takes
 while it waits at the first prompt, and the time from a key's arrival to its echo.
 
-usage: terminal_measure.py PRODUCT [IDLE_SECONDS] [KEYS]"""
+usage: terminal_measure.py PRODUCT [IDLE_SECONDS] [KEYS]
+
+The keys are digits typed into one line, which holds at most 254 of them."""
 import os
 import pty
 import select
@@ -13,6 +15,7 @@ import termios
 import fcntl
 import time
 
+LINE_BYTES = 254
 PROMPT_END = b"\xc2\xae"  # the last character of the first prompt in UTF-8
 
 
@@ -37,7 +40,7 @@ def cpu_seconds(pid):
 def main():
     product = sys.argv[1]
     idle = float(sys.argv[2]) if len(sys.argv) > 2 else 10
-    keys = int(sys.argv[3]) if len(sys.argv) > 3 else 100
+    keys = min(int(sys.argv[3]) if len(sys.argv) > 3 else 100, LINE_BYTES)
     pid, fd = pty.fork()
     if pid == 0:
         os.environ["LANG"] = "C.UTF-8"
@@ -48,7 +51,7 @@ def main():
     time.sleep(idle)
     spent = cpu_seconds(pid) - before
     print(f"idle at the prompt: {spent:.3f} s of CPU in {idle:.0f} s "
-          f"({100 * spent / idle:.2f} % of one core)")
+          f"({100 * spent / idle:.2f} % of one core)", flush=True)
 
     delays = []
     for i in range(keys):

@@ -155,3 +155,27 @@ TEST_F(TerminalInput, AFullQueueHoldsKeysBackInOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TerminalEncoding, ByTheLocalesCodesetName) {
+  struct Case {
+    const char* codeset;
+    bool utf8;
+    UINT codepage;
+  };
+  const Case cases[] = {
+      {"UTF-8", true, 0},           {"utf8", true, 0},
+      {"CP1251", false, 1251},      {"WINDOWS-1251", false, 1251},
+      {"IBM866", false, 866},       {"cp866", false, 866},
+      {"ANSI_X3.4-1968", false, 0}, {"ISO-8859-5", false, 0},
+      {"UTF-16", false, 0},
+  };
+  for (const Case& c : cases) {
+    const TerminalEncoding e = encoding_of_codeset(c.codeset);
+    EXPECT_EQ(e.utf8, c.utf8) << c.codeset;
+    EXPECT_EQ(e.codepage, c.codepage) << c.codeset;
+  }
+}
+
+}  // namespace

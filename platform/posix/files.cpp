@@ -4,24 +4,15 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 
 #include "platform/posix/calls.h"
+#include "platform/posix/console_write.h"
 #include "platform/posix/handles.h"
-#include "platform/posix/terminal.h"
 
 namespace {
 
 PosixHandle std_handles[3] = {{0, true}, {1, true}, {2, true}};
 PosixHandle file_handles[16];
-
-// A write to a closed pipe, or past the file-size limit, must fail with an error (broken pipe,
-// disk full), not end the process.
-[[maybe_unused]] const bool sigpipe_ignored = [] {
-  std::signal(SIGPIPE, SIG_IGN);
-  std::signal(SIGXFSZ, SIG_IGN);
-  return true;
-}();
 
 // Records the Windows error for an errno value and gives result.
 template <typename T>
@@ -55,9 +46,7 @@ PosixHandle* posix_handle(HANDLE handle) {
   return nullptr;
 }
 
-// The first request for a standard handle attaches the console to the terminal.
 HANDLE GetStdHandle(DWORD nStdHandle) {
-  terminal_attach();
   switch (nStdHandle) {
     case STD_INPUT_HANDLE: return &std_handles[0];
     case STD_OUTPUT_HANDLE: return &std_handles[1];
@@ -99,6 +88,8 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
   *lpNumberOfBytesWritten = 0;
   PosixHandle* h = posix_handle(hFile);
   if (!h) return fail(EBADF, FALSE);
+  if (h->kind == HandleKind::console_screen)
+    return posix_console_write(hFile, lpBuffer, nNumberOfBytesToWrite, lpNumberOfBytesWritten);
   const char* bytes = static_cast<const char*>(lpBuffer);
   DWORD done = 0;
   while (done < nNumberOfBytesToWrite) {

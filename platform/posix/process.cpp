@@ -1,9 +1,19 @@
-// The process and its timing: ExitProcess, Sleep, and the one user32 call the system makes.
+// The process: its set-up, ExitProcess, Sleep, and the one user32 call the system makes.
+#include "platform/posix/process.h"
+
 #include <unistd.h>
+
+#include <csignal>
 
 #include "platform/posix/calls.h"
 #include "platform/posix/terminal.h"
 #include "platform/win32.h"
+
+void posix_process_setup() {
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+  terminal_attach();
+}
 
 void ExitProcess(UINT uExitCode) {
   terminal_leave();

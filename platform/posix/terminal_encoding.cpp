@@ -38,7 +38,11 @@ WCHAR shown_character(WCHAR ch) {
   return ch;
 }
 
-bool is_surrogate(WCHAR ch) { return ch >= 0xD800 && ch <= 0xDFFF; }
+// Half of a pair that stands for a character beyond the first plane; alone it is no character.
+bool is_surrogate(WCHAR ch) {
+  constexpr WCHAR FIRST_SURROGATE = 0xD800, LAST_SURROGATE = 0xDFFF;
+  return ch >= FIRST_SURROGATE && ch <= LAST_SURROGATE;
+}
 
 std::size_t utf8(WCHAR ch, char* out) {
   constexpr WCHAR TWO_BYTES = 0x800;

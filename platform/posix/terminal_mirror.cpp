@@ -35,18 +35,20 @@ int drawn_attribute = NOT_KNOWN;           // the colours the terminal draws wit
 bool cursor_owned;
 COORD start_cursor;
 
+constexpr char ESC = '\x1B';
+// Room for one cursor addressing or colour sequence.
+constexpr std::size_t SEQUENCE_SIZE = 16;
+
 constexpr std::size_t OUT_SIZE = 1 << 15;
 char out[OUT_SIZE];
 std::size_t out_length;
 
 // The bytes that give the terminal back to the shell, built after every flush for a signal
 // handler to send. Two copies: the one being built is never the one published.
-constexpr std::size_t EXIT_SIZE = 32;
+constexpr std::size_t EXIT_SIZE = 2 * SEQUENCE_SIZE;
 char exit_bytes[2][EXIT_SIZE];
 std::size_t exit_length[2];
 volatile std::sig_atomic_t exit_published = 0;
-
-constexpr char ESC = '\x1B';
 
 // Writes everything, waiting while a non-blocking terminal is full; gives up on an error.
 void send_all(int fd, const char* bytes, std::size_t length) {
@@ -99,7 +101,7 @@ char* cursor_to(char* text, int x, int y) {
 
 void move_to(int x, int y) {
   if (x == at_x && y == at_y) return;
-  char text[EXIT_SIZE];
+  char text[SEQUENCE_SIZE];
   put(text, static_cast<std::size_t>(cursor_to(text, x, y) - text));
   at_x = x;
   at_y = y;
@@ -107,7 +109,7 @@ void move_to(int x, int y) {
 
 void set_colours(WORD attribute) {
   if (attribute == drawn_attribute) return;
-  char text[EXIT_SIZE];
+  char text[SEQUENCE_SIZE];
   put(text, static_cast<std::size_t>(sgr_colours(text, attribute) - text));
   drawn_attribute = attribute;
 }

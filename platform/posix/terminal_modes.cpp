@@ -58,17 +58,18 @@ void handle(int signal, void (*handler)(int), int flags) {
 
 }  // namespace
 
+// The handlers come first, so that no signal finds the terminal raw and nobody to restore it.
 void terminal_modes_start(int screen_fd, int input_fd) {
   watched_fd = screen_fd;
-  if (input_fd >= 0 && tcgetattr(input_fd, &saved_modes) == 0) {
-    mode_fd = input_fd;
-    enter_raw_mode();
-  }
   for (int fatal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
     handle(fatal, end_by_signal, SA_RESETHAND | SA_NODEFER);
   handle(SIGTSTP, suspend, SA_RESTART);
   handle(SIGCONT, note_resume, SA_RESTART);
   handle(SIGWINCH, note_resize, SA_RESTART);
+  if (input_fd >= 0 && tcgetattr(input_fd, &saved_modes) == 0) {
+    mode_fd = input_fd;
+    enter_raw_mode();
+  }
 }
 
 void terminal_check_signals() {
