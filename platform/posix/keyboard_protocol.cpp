@@ -23,6 +23,7 @@ constexpr char QUERY[] = "\x1b[?u\x1b[c";
 constexpr char PUSH[] = "\x1b[>11u";
 constexpr char POP[] = "\x1b[<u";
 constexpr char DEVICE_ATTRIBUTES[] = "\x1b[c";
+constexpr int ANSWER_MILLISECONDS = 500;  // kitty answers in a few milliseconds, tmux in less
 
 int input = -1, screen = -1;
 volatile std::sig_atomic_t spoken = 0, pushed = 0;
@@ -110,8 +111,8 @@ std::size_t keyboard_protocol_start(int input_fd, int screen_fd, std::span<BYTE>
   tcgetattr(input_fd, &driver_modes);
   send(QUERY, sizeof QUERY - 1);
   AnswerReader reader(typed);
-  const long long deadline = now_milliseconds() + KEYBOARD_QUERY_MILLISECONDS;
-  for (long long left = KEYBOARD_QUERY_MILLISECONDS; left > 0 && !reader.answered();
+  const long long deadline = now_milliseconds() + ANSWER_MILLISECONDS;
+  for (long long left = ANSWER_MILLISECONDS; left > 0 && !reader.answered();
        left = deadline - now_milliseconds()) {
     pollfd ready = {input_fd, POLLIN, 0};
     if (posix_calls.poll(&ready, 1, static_cast<int>(left)) > 0 && !reader.read(input_fd)) break;
@@ -121,10 +122,12 @@ std::size_t keyboard_protocol_start(int input_fd, int screen_fd, std::span<BYTE>
   return reader.finish();
 }
 
+// A signal between the write and the flag may pop once too often (which a terminal takes as
+// popping everything), but never leaves the flags on.
 void keyboard_protocol_pop() {
   if (!pushed) return;
-  pushed = 0;
   send(POP, sizeof POP - 1);
+  pushed = 0;
 }
 
 void keyboard_protocol_leave() {
@@ -133,9 +136,8 @@ void keyboard_protocol_leave() {
   send(DEVICE_ATTRIBUTES, sizeof DEVICE_ATTRIBUTES - 1);
   BYTE seen[MAX_KEY_SEQUENCE];  // the bytes that may still begin the answer
   std::size_t length = 0;
-  const long long deadline = now_milliseconds() + KEYBOARD_QUERY_MILLISECONDS;
-  for (long long left = KEYBOARD_QUERY_MILLISECONDS; left > 0;
-       left = deadline - now_milliseconds()) {
+  const long long deadline = now_milliseconds() + ANSWER_MILLISECONDS;
+  for (long long left = ANSWER_MILLISECONDS; left > 0; left = deadline - now_milliseconds()) {
     pollfd ready = {input, POLLIN, 0};
     if (posix_calls.poll(&ready, 1, static_cast<int>(left)) <= 0) continue;
     const ssize_t n = posix_calls.read(input, seen + length, 1);
@@ -153,8 +155,8 @@ void keyboard_protocol_leave() {
 
 void keyboard_protocol_resume() {
   if (!spoken || pushed) return;
+  pushed = 1;  // before the write, for the same reason as in the pop
   send(PUSH, sizeof PUSH - 1);
-  pushed = 1;
 }
 
 int keyboard_protocol_signal(const DecodedKey& key) {

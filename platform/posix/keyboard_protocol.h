@@ -8,13 +8,11 @@
 #include "platform/posix/key_decoder.h"
 #include "platform/win32.h"
 
-// The longest the start-up waits for the terminal's answers. A terminal that answers late has
-// its answers dropped by the key decoder; one that gives none is taken as a classic terminal.
-inline constexpr int KEYBOARD_QUERY_MILLISECONDS = 500;
-
 // Asks the terminal whether it speaks the protocol: the queries go to screen_fd, the answers
 // come on input_fd, which is in raw mode. If it does, pushes the flags for disambiguated keys,
-// event types and all keys as escape codes. Whatever else arrives meanwhile (keys typed
+// event types and all keys as escape codes. The answers are awaited for half a second at most:
+// a terminal that gives none is a classic one, and answers that come later are dropped by the
+// key decoder. Whatever else arrives meanwhile (keys typed
 // already) goes to typed, in order, up to its size; gives how many bytes that is.
 std::size_t keyboard_protocol_start(int input_fd, int screen_fd, std::span<BYTE> typed);
 
