@@ -32,6 +32,20 @@ TEST(ConsoleRequests, ScrollMovesInsideTheClipAndFillsWhatItLeaves) {
   EXPECT_EQ(posix_console::cell(0, 1).Attributes, 0x07);
 }
 
+TEST(ConsoleRequests, AnEmptyScrollRectangleFillsTheClipAndIsRefusedWithoutOne) {
+  lettered();
+  const SMALL_RECT below_the_buffer = {0, 6, 5, 5}, last_row = {0, 5, 5, 5};
+  CHAR_INFO fill{};
+  fill.Char.AsciiChar = '.';
+  fill.Attributes = 0x07;
+  EXPECT_FALSE(ScrollConsoleScreenBufferA(out(), &below_the_buffer, nullptr, {0, 5}, &fill));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(model::row(5, 0, 5), u"ffffff");
+  ASSERT_TRUE(ScrollConsoleScreenBufferA(out(), &below_the_buffer, &last_row, {0, 5}, &fill));
+  EXPECT_EQ(model::row(5, 0, 5), u"......");
+  EXPECT_EQ(model::row(4, 0, 5), u"eeeeee");
+}
+
 TEST(ConsoleRequests, RunsGoOnAtTheNextRowAndStopAtTheEnd) {
   lettered();
   DWORD done;

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "platform/posix/handles.h"
+#include "platform/posix/terminal.h"
 
 #if !defined(__x86_64__)
 #error "the POSIX layer reads the machine context of x86-64"
@@ -98,8 +99,10 @@ void resume(ucontext_t& uc, const CONTEXT& context, DWORD code) {
     r[REG_RSP] = reinterpret_cast<greg_t>(reserve_stack + SIGNAL_STACK_SIZE);
 }
 
-// The default action ends the process, once the fault is raised again.
+// The default action ends the process, once the fault is raised again, with the terminal given
+// back first.
 void pass_on(int signal) {
+  posix_terminal_restore();
   ::signal(signal, SIG_DFL);
   ::raise(signal);
 }

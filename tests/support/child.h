@@ -29,18 +29,16 @@ struct Result {
 
 namespace detail {
 
-inline void wait_for(pid_t pid, Result& r) {
+inline void collect(pid_t pid, Result& r) {
   int status;
   waitpid(pid, &status, 0);
   if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
 }
 
-inline std::string read_all(int fd) {
-  std::string text;
+inline void read_all(int fd, std::string& into) {
   char buffer[4096];
-  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, n);
-  return text;
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) into.append(buffer, n);
 }
 
 // The parent may write to a child that has ended already; the child gets the default action back,
@@ -113,12 +111,14 @@ inline Result run(const char* path, const std::string& input, Output output = Ou
   (void)ignored;
   close(in[1]);
   Result r;
-  if (output == Output::pipe) r.out = detail::read_all(out[0]);
-  if (output != Output::closed_pipe) close(out[0]);
-  detail::wait_for(pid, r);
+  if (output != Output::closed_pipe) {
+    detail::read_all(out[0], r.out);
+    close(out[0]);
+  }
+  detail::collect(pid, r);
   if (file >= 0) {
     lseek(file, 0, SEEK_SET);
-    r.out += detail::read_all(file);
+    detail::read_all(file, r.out);
     close(file);
   }
   return r;
@@ -163,10 +163,10 @@ inline Result run_when_waiting(const char* path, const std::string& input, NonBl
     (void)ignored;
     close(in[1]);
   }
-  r.out = detail::read_all(out[0]);
+  detail::read_all(out[0], r.out);
   close(out[0]);
   r.out.erase(0, filled);
-  detail::wait_for(pid, r);
+  detail::collect(pid, r);
   return r;
 }
 
@@ -193,10 +193,10 @@ inline Result run_until_signal(const char* path, const std::string& input, int s
   Result r;
   r.waited = detail::wait_until_in(pid, SYS_read, SYS_readv);
   kill(pid, sig);
-  r.out = detail::read_all(out[0]);
+  detail::read_all(out[0], r.out);
   close(out[0]);
   close(in[1]);
-  detail::wait_for(pid, r);
+  detail::collect(pid, r);
   return r;
 }
 
@@ -216,9 +216,9 @@ inline Result run_routine(void (*routine)()) {
   }
   close(out[1]);
   Result r;
-  r.out = detail::read_all(out[0]);
+  detail::read_all(out[0], r.out);
   close(out[0]);
-  detail::wait_for(pid, r);
+  detail::collect(pid, r);
   return r;
 }
 
