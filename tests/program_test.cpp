@@ -6,7 +6,6 @@
 #include "support/child.h"
 #include "support/report.h"
 #include "support/symbols.h"
-#include "textio/real_text.h"
 
 namespace {
 
@@ -56,55 +55,12 @@ TEST(Program, Products) {
 }
 
 TEST(Program, TokenLongerThan255BytesIsCut) {
-  // The first 255 digits make the first number; the other 45 begin the second.
+  // The first 255 ones make the first number; the other 45 begin the second. Their product,
+  // 1.2345679012345679...e298, shows its first 15 digits.
   const std::string ones(300, '1');
   child::Result r = run(ones + "\n\n");
-  std::int32_t position;
-  double first =
-      static_cast<double>(VAL_REAL(ShortString<255>(ones.substr(0, 255).c_str()), position));
-  double second =
-      static_cast<double>(VAL_REAL(ShortString<255>(ones.substr(255).c_str()), position));
-  long double p = static_cast<long double>(second);
-  p = p * static_cast<long double>(first);
-  ShortString<255> text;
-  STR_REAL(4, 4, static_cast<double>(p), 1, text);
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.out,
-            dialogue(std::string(reinterpret_cast<const char*>(text.text()), text.length())));
-}
-
-const char kMain[] = "product::main()";
-const char kReadReal[] = "product::READREAL(product::TEXTREC&)";
-const char kStartUp[] = "product::EXE_ENTRY(product::ENTRYINFORMATION const&)";
-
-// The routine of the program whose text holds the printed address.
-std::string routine(const std::string& digits) {
-  static const symbols::Table table(PRODUCT_PATH);
-  EXPECT_GT(table.size(), 0u) << "nm lists the program's symbols";
-  return table.routine_at(report::value(digits));
-}
-
-struct ErrorCase {
-  const char* what;
-  std::string input;
-  std::string before;  // what the program wrote before the report
-  int error;
-  const char* where;  // the routine in which the error surfaced
-};
-
-// The report follows what was written before it: the number, the address where the error
-// surfaced twice, then the return from main into start-up, then an empty line.
-void expect_report(const child::Result& r, const ErrorCase& c) {
-  EXPECT_EQ(r.exit_code, c.error) << c.what;
-  const report::Report got = report::parse(r.out);
-  ASSERT_TRUE(got.found) << c.what << ": " << r.out;
-  EXPECT_EQ(got.number, static_cast<unsigned>(c.error)) << c.what;
-  EXPECT_EQ(r.out.substr(0, got.begin), c.before) << c.what;
-  EXPECT_EQ(got.end, r.out.size()) << c.what << ": nothing follows the report";
-  EXPECT_EQ(got.first_line_address, got.at) << c.what;
-  EXPECT_EQ(routine(got.at), c.where) << c.what;
-  ASSERT_EQ(got.backtrace.size(), 1u) << c.what;
-  EXPECT_EQ(routine(got.backtrace[0]), kStartUp) << c.what;
+  EXPECT_EQ(r.out, dialogue(" 1.23456790123457E+298"));
 }
 
 TEST(Program, InputErrorsEndWith106) {
