@@ -3,6 +3,7 @@ a pane of the same size, shows the same cells at each checkpoint and ends with t
 
 usage: screens_test.py LAUNCHER_EXE PRODUCT_EXE LINUX_PRODUCT [SCENARIO...]
 """
+import concurrent.futures
 import re
 import sys
 
@@ -11,6 +12,7 @@ import winerun
 
 START_TIMEOUT_S = 30  # Wine's first start in a fresh prefix is slow
 STEP_TIMEOUT_S = 10
+PARALLEL_SCENARIOS = 4
 HOME = '\x1b[H'  # Wine's console takes Home and End only in these forms
 END = '\x1b[F'
 
@@ -150,23 +152,29 @@ def check(name, launcher, exe, linux):
     return failures
 
 
+def checked(name, launcher, exe, linux):
+    try:
+        return check(name, launcher, exe, linux)
+    except pane.Timeout as e:
+        return ['%s: %s' % (name, e)]
+
+
 def main():
     launcher, exe, linux = sys.argv[1:4]
     names = sys.argv[4:] or list(SCENARIOS)
-    failed = skipped = 0
-    for name in names:
-        if name in WINE_FAULTS:
-            print('%s: skipped, a fault of Wine: %s' % (name, WINE_FAULTS[name]))
-            skipped += 1
-            continue
-        try:
-            failures = check(name, launcher, exe, linux)
-        except pane.Timeout as e:
-            failures = ['%s: %s' % (name, e)]
+    skipped = [name for name in names if name in WINE_FAULTS]
+    for name in skipped:
+        print('%s: skipped, a fault of Wine: %s' % (name, WINE_FAULTS[name]))
+    names = [name for name in names if name not in WINE_FAULTS]
+    # Each scenario has panes of its own, so a few run at once.
+    with concurrent.futures.ThreadPoolExecutor(PARALLEL_SCENARIOS) as pool:
+        results = list(pool.map(lambda name: checked(name, launcher, exe, linux), names))
+    failed = 0
+    for failures in results:
         for f in failures:
             print(f)
         failed += 1 if failures else 0
-    print('%d passed, %d failed, %d skipped' % (len(names) - failed - skipped, failed, skipped))
+    print('%d passed, %d failed, %d skipped' % (len(names) - failed, failed, len(skipped)))
     return 1 if failed else 0
 
 
