@@ -93,11 +93,13 @@ WINE_FAULTS = {
 ADDRESS = re.compile(r'\$([0-9A-F]{8}|[0-9A-F]{16})\b')
 
 
-def seen(p):
+def seen(p, ended=False):
     """The screen as compared: report addresses marked, since the builds differ in their width
-    and layout, and rows without trailing blanks, which show as empty cells do; the cursor."""
+    and layout, and rows without trailing blanks, which show as empty cells do; the cursor while
+    the program runs. Once it has ended the cursor is the terminal's: the Linux build leaves it
+    at the start of a row of its own for the shell's prompt."""
     rows = [ADDRESS.sub('$ADDRESS', row).rstrip(' ') for row in p.screen()]
-    return rows, p.cursor()
+    return rows, None if ended else p.cursor()
 
 
 def run_side(command, env, width, height, steps, reference=None):
@@ -116,23 +118,26 @@ def run_side(command, env, width, height, steps, reference=None):
                     p.wait_exit(timeout)
                 else:
                     p.wait_text(arg, timeout)
+                ended = kind == 'exit'
                 if reference:
                     want = reference[len(shots)]
                     try:
-                        p.wait(lambda q: seen(q) == want, 'the Linux screen', STEP_TIMEOUT_S)
+                        p.wait(lambda q: seen(q, ended) == want, 'the Linux screen',
+                               STEP_TIMEOUT_S)
                     except pane.Timeout:
-                        mismatches.append((arg or 'the end', want, seen(p)))
+                        mismatches.append((arg or 'the end', want, seen(p, ended)))
                 else:
                     p.wait_still(STEP_TIMEOUT_S)
-                shots.append(seen(p))
+                shots.append(seen(p, ended))
                 digits |= {len(m.group(1)) for row in p.screen() for m in ADDRESS.finditer(row)}
             timeout = STEP_TIMEOUT_S
         return shots, p.exit_code(), digits, mismatches
 
 
 def show(shot):
-    rows, (x, y) = shot
-    return '\n'.join('  |%s|' % row for row in rows) + '\n  cursor at column %d, row %d' % (x, y)
+    rows, cursor = shot
+    where = '\n  cursor at column %d, row %d' % cursor if cursor else ''
+    return '\n'.join('  |%s|' % row for row in rows) + where
 
 
 def check(name, launcher, exe, linux):
