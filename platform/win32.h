@@ -24,7 +24,11 @@ extern "C" __declspec(dllimport) HWND WINAPI SetActiveWindow(HWND hWnd);
 
 #else
 
+#include <cstddef>
 #include <cstdint>
+
+// The calling convention of the API's callbacks; the platform's default here.
+#define WINAPI
 
 using BOOL = int;
 using BYTE = std::uint8_t;
@@ -32,10 +36,14 @@ using WORD = std::uint16_t;
 using DWORD = std::uint32_t;
 using SHORT = std::int16_t;
 using UINT = unsigned int;
+using LONG = std::int32_t;
+using SIZE_T = std::size_t;
+using DWORD_PTR = std::uintptr_t;
 using CHAR = char;
 using WCHAR = char16_t;
 using HANDLE = void*;
 using HWND = void*;
+using PVOID = void*;
 using LPVOID = void*;
 using LPCVOID = const void*;
 using LPDWORD = DWORD*;
@@ -85,6 +93,7 @@ inline constexpr DWORD ERROR_DIR_NOT_EMPTY = 145;
 inline constexpr DWORD ERROR_ALREADY_EXISTS = 183;
 inline constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
 inline constexpr DWORD ERROR_NO_DATA = 232;
+inline constexpr DWORD ERROR_PARTIAL_COPY = 299;
 
 // Handles and files.
 HANDLE GetStdHandle(DWORD nStdHandle);
@@ -102,6 +111,53 @@ DWORD GetLastError();
 // The process.
 [[noreturn]] void ExitProcess(UINT uExitCode);
 void Sleep(DWORD dwMilliseconds);
+HANDLE GetCurrentProcess();
+// Fails instead of faulting where the memory cannot be read.
+BOOL ReadProcessMemory(HANDLE hProcess, LPCVOID lpBaseAddress, LPVOID lpBuffer, SIZE_T nSize,
+                       SIZE_T* lpNumberOfBytesRead);
+
+// Faults: the exception codes, and what a filter is handed and answers.
+inline constexpr DWORD STATUS_ACCESS_VIOLATION = 0xC0000005;
+inline constexpr DWORD STATUS_ILLEGAL_INSTRUCTION = 0xC000001D;
+inline constexpr DWORD STATUS_ARRAY_BOUNDS_EXCEEDED = 0xC000008C;
+inline constexpr DWORD STATUS_FLOAT_DENORMAL_OPERAND = 0xC000008D;
+inline constexpr DWORD STATUS_FLOAT_DIVIDE_BY_ZERO = 0xC000008E;
+inline constexpr DWORD STATUS_FLOAT_INEXACT_RESULT = 0xC000008F;
+inline constexpr DWORD STATUS_FLOAT_INVALID_OPERATION = 0xC0000090;
+inline constexpr DWORD STATUS_FLOAT_OVERFLOW = 0xC0000091;
+inline constexpr DWORD STATUS_FLOAT_STACK_CHECK = 0xC0000092;
+inline constexpr DWORD STATUS_FLOAT_UNDERFLOW = 0xC0000093;
+inline constexpr DWORD STATUS_INTEGER_DIVIDE_BY_ZERO = 0xC0000094;
+inline constexpr DWORD STATUS_INTEGER_OVERFLOW = 0xC0000095;
+inline constexpr DWORD STATUS_PRIVILEGED_INSTRUCTION = 0xC0000096;
+inline constexpr DWORD STATUS_STACK_OVERFLOW = 0xC00000FD;
+inline constexpr DWORD STATUS_CONTROL_C_EXIT = 0xC000013A;
+
+inline constexpr LONG EXCEPTION_CONTINUE_EXECUTION = -1;
+inline constexpr LONG EXCEPTION_CONTINUE_SEARCH = 0;
+
+struct EXCEPTION_RECORD {
+  DWORD ExceptionCode;
+  PVOID ExceptionAddress;  // the instruction at which the fault was delivered
+};
+
+// The registers of the faulting thread that a filter reads or replaces, machine-word wide.
+struct CONTEXT {
+  DWORD_PTR Ebp;
+  DWORD_PTR Eip;
+  DWORD SegSs;
+};
+
+struct EXCEPTION_POINTERS {
+  EXCEPTION_RECORD* ExceptionRecord;
+  CONTEXT* ContextRecord;
+};
+
+using LPTOP_LEVEL_EXCEPTION_FILTER = LONG(WINAPI*)(EXCEPTION_POINTERS* ExceptionInfo);
+
+// From then on every fault of the process reaches the filter; nullptr removes it.
+LPTOP_LEVEL_EXCEPTION_FILTER SetUnhandledExceptionFilter(
+    LPTOP_LEVEL_EXCEPTION_FILTER lpTopLevelExceptionFilter);
 
 // The console.
 struct COORD {

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "support/model_program.h"
+#include "support/symbols.h"
 
 // Every heap allocation of the test process is counted, so a run can tell whether the
 // program allocated.
@@ -70,11 +72,61 @@ TEST(DialogueOnConsole, TextAfterTheSecondNumberIsDiscarded) {
   EXPECT_EQ(r.text_of(3), RESULT + u"-3.0000");
 }
 
+std::u16string widened(const std::string& ascii) { return {ascii.begin(), ascii.end()}; }
+
+// The routine of this test program whose text holds the address printed in a report row.
+std::string routine(const std::u16string& row) {
+  static const symbols::Table table = symbols::Table::of_this_program();
+  const std::string digits(row.end() - 16, row.end());
+  return table.routine_at(std::stoull(digits, nullptr, 16));
+}
+
+const char kMain[] = "product::main()";
+const char kReadReal[] = "product::READREAL(product::TEXTREC&)";
+const char kStartUp[] = "product::EXE_ENTRY(product::ENTRYINFORMATION const&)";
+
+// From row first on: the report of error, the address twice, the return from main, an empty
+// line. The address lies in the routine where.
+void expect_report(const Outcome& r, int first, const char* error, const char* where) {
+  const std::u16string head = r.text_of(first);
+  ASSERT_EQ(head.size(), 14 + std::strlen(error) + 5 + 16) << "row " << first;
+  EXPECT_EQ(head.substr(0, head.size() - 16),
+            widened("Runtime error ") + widened(error) + u" at $");
+  const std::u16string address = head.substr(head.size() - 16);
+  EXPECT_EQ(r.text_of(first + 1), u"  $" + address);
+  EXPECT_EQ(routine(address), where);
+  const std::u16string back = r.text_of(first + 2);
+  ASSERT_EQ(back.size(), 19u);
+  EXPECT_EQ(back.substr(0, 3), u"  $");
+  EXPECT_EQ(routine(back), kStartUp);
+  EXPECT_EQ(r.text_of(first + 3), u"");
+}
+
 TEST(DialogueOnConsole, LettersEndWith106BeforeTheSecondPrompt) {
   Outcome r = run_dialogue(kScreen, typed({"abc"}));
   EXPECT_EQ(r.exit_code, 106);
   EXPECT_EQ(r.text_of(1), u"abc");
-  EXPECT_EQ(r.text_of(2), u"");
+  expect_report(r, 2, "106", kMain);
+  EXPECT_EQ(r.text_of(6), u"");
+  EXPECT_EQ(r.cursor.X, 0);
+  EXPECT_EQ(r.cursor.Y, 6) << "after the report's empty line";
+}
+
+TEST(DialogueOnConsole, FirstNumberBeyondTheDoubleRangeShowsTheSecondPromptThenTheReport) {
+  Outcome r = run_dialogue(kScreen, typed({"1e400", "2"}));
+  EXPECT_EQ(r.exit_code, 205);
+  EXPECT_EQ(r.text_of(2), PROMPT2);
+  expect_report(r, 3, "205", kReadReal);
+  EXPECT_EQ(r.pending_events, 5u) << "the release of Enter and the second line stay unread";
+}
+
+TEST(DialogueOnConsole, ProductBeyondTheDoubleRangeShowsTheLabelAfterTheReport) {
+  Outcome r = run_dialogue(kScreen, typed({"1e200", "1e200", ""}));
+  EXPECT_EQ(r.exit_code, 205);
+  EXPECT_EQ(r.text_of(3), u"1e200");
+  expect_report(r, 4, "205", kMain);
+  EXPECT_EQ(r.text_of(8), RESULT.substr(0, RESULT.size() - 1)) << "written by the final flush";
+  EXPECT_EQ(r.pending_events, 3u) << "the release of Enter and the closing line stay unread";
 }
 
 TEST(DialogueOnConsole, ClearsOnlyTheWindowOfALargerBuffer) {

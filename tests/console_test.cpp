@@ -148,6 +148,18 @@ TEST_F(Console, LineFeedOnTheBottomRowScrollsTheWindowOnly) {
   EXPECT_EQ(model::row(3, 12, 19), std::u16string(8, u'#')) << "right of the window";
 }
 
+// Removing the only line of the window scrolls an empty rectangle: the row becomes blank, and
+// rows outside the window stay as they were.
+TEST_F(Console, ALineEndInAWindowOneRowHighBlanksTheRow) {
+  attach({20, 3, {0, 0, 19, 0}, 0x07, 866, 866, 1251});
+  DWORD done;
+  FillConsoleOutputCharacterA(GetStdHandle(STD_OUTPUT_HANDLE), 'b', 20, {0, 1}, &done);
+  write("only row\r\n");
+  EXPECT_EQ(model::text_of(0), u"");
+  EXPECT_EQ(cursor(), std::make_pair(0, 0));
+  EXPECT_EQ(model::text_of(1), u"bbbbbbbbbbbbbbbbbbbb") << "below the window";
+}
+
 TEST_F(Console, WindowInsideALargerBuffer) {
   attach({80, 300, {0, 100, 79, 124}, 0x07, 866, 866, 1251});
   DWORD done;

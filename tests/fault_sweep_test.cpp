@@ -10,6 +10,7 @@
 #include "dialogue/dialogue.h"
 #include "support/faults.h"
 #include "support/reading_model.h"
+#include "support/report.h"
 #include "support/system_state.h"
 
 namespace {
@@ -117,7 +118,7 @@ Outcome run(const std::string& input, bool one_byte_reads, const Row* row, int n
       faulty_call = row->call;
       plan(calls, *row, nth);
     }
-    product::main();
+    product::mainCRTStartup(product::INITFINAL, product::main);
   }
   close(in[0]);
   close(out[1]);
@@ -161,6 +162,17 @@ std::vector<std::string> lines(const std::string& out) {
   return list;
 }
 
+// The dialogue's own bytes of a run: a run that ends in a run-time error also writes its report,
+// whose number the exit code carries; the report is taken out.
+std::string dialogue_bytes(const Outcome& o, const std::string& where) {
+  if (o.exit_code == 0) return o.out;
+  const report::Report r = report::parse(o.out);
+  EXPECT_TRUE(r.found) << where << ": the run-time error's report";
+  if (!r.found) return o.out;
+  EXPECT_EQ(static_cast<int>(r.number % 256), o.exit_code) << where;
+  return o.out.substr(0, r.begin) + o.out.substr(r.end);
+}
+
 void check(const Row& row, const std::string& input, bool one_byte, int nth, const Outcome& clean,
            const Outcome& got) {
   const std::string where = std::string(row.what) + (one_byte ? ", one-byte reads" : "") +
@@ -173,17 +185,18 @@ void check(const Row& row, const std::string& input, bool one_byte, int nth, con
       break;
     case Expect::write_failed: {
       EXPECT_EQ(got.exit_code, 101) << where;
+      EXPECT_EQ(report::parse(got.out).number, 101u) << where;
       std::string before;
       const std::vector<std::string> written = lines(clean.out);
       for (int i = 0; i + 1 < nth && i < static_cast<int>(written.size()); ++i)
         before += written[i];
-      EXPECT_EQ(got.out, before) << where;
+      EXPECT_EQ(dialogue_bytes(got, where), before) << where;
       break;
     }
     case Expect::model: {
       const reading_model::Run model = reading_model::dialogue(refills(input, one_byte, row, nth));
       EXPECT_EQ(got.exit_code, model.exit_code) << where;
-      EXPECT_EQ(got.out, model.output) << where;
+      EXPECT_EQ(dialogue_bytes(got, where), model.output) << where;
       EXPECT_EQ(got.read_calls, model.refills) << where << ": reads made";
       if (row.read_result != 0) {
         EXPECT_NE(got.exit_code, 0) << where << ": a failed read";

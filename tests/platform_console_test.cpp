@@ -32,6 +32,20 @@ TEST(ConsoleRequests, ScrollMovesInsideTheClipAndFillsWhatItLeaves) {
   EXPECT_EQ(posix_console::cell(0, 1).Attributes, 0x07);
 }
 
+TEST(ConsoleRequests, AnEmptyScrollRectangleFillsTheClipAndIsRefusedWithoutOne) {
+  lettered();
+  const SMALL_RECT below_the_buffer = {0, 6, 5, 5}, last_row = {0, 5, 5, 5};
+  CHAR_INFO fill{};
+  fill.Char.AsciiChar = '.';
+  fill.Attributes = 0x07;
+  EXPECT_FALSE(ScrollConsoleScreenBufferA(out(), &below_the_buffer, nullptr, {0, 5}, &fill));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(model::row(5, 0, 5), u"ffffff");
+  ASSERT_TRUE(ScrollConsoleScreenBufferA(out(), &below_the_buffer, &last_row, {0, 5}, &fill));
+  EXPECT_EQ(model::row(5, 0, 5), u"......");
+  EXPECT_EQ(model::row(4, 0, 5), u"eeeeee");
+}
+
 TEST(ConsoleRequests, RunsGoOnAtTheNextRowAndStopAtTheEnd) {
   lettered();
   DWORD done;
@@ -66,6 +80,83 @@ TEST(ConsoleRequests, HandlesThatAreNotAConsoleFail) {
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   EXPECT_FALSE(FillConsoleOutputCharacterA(file, ' ', 1, {0, 0}, &n));
   CloseHandle(file);
+}
+
+TEST(ConsoleRequests, WriteFileOnTheScreenBufferIsTheConsolesSequentialWrite) {
+  struct Row {
+    const char* what;
+    COORD from;
+    std::string bytes;
+    const char16_t* rows[6];
+    COORD cursor;
+  };
+  const Row cases[] = {
+      {"characters at the cursor",
+       {1, 0},
+       "xy",
+       {u"axyaaa", u"bbbbbb", u"cccccc", u"dddddd", u"eeeeee", u"ffffff"},
+       {3, 0}},
+      {"CR goes to column 0",
+       {2, 1},
+       "xy\rz",
+       {u"aaaaaa", u"zbxybb", u"cccccc", u"dddddd", u"eeeeee", u"ffffff"},
+       {1, 1}},
+      {"LF goes to the start of the next row",
+       {2, 1},
+       "x\ny",
+       {u"aaaaaa", u"bbxbbb", u"yccccc", u"dddddd", u"eeeeee", u"ffffff"},
+       {1, 2}},
+      {"BS goes back one column, never past the first",
+       {0, 0},
+       "\bxy\b\b\bz",
+       {u"zyaaaa", u"bbbbbb", u"cccccc", u"dddddd", u"eeeeee", u"ffffff"},
+       {1, 0}},
+      {"BEL shows nothing",
+       {0, 0},
+       "x\ay",
+       {u"xyaaaa", u"bbbbbb", u"cccccc", u"dddddd", u"eeeeee", u"ffffff"},
+       {2, 0}},
+      {"wraps at the right edge",
+       {4, 0},
+       "wxyz",
+       {u"aaaawx", u"yzbbbb", u"cccccc", u"dddddd", u"eeeeee", u"ffffff"},
+       {2, 1}},
+      {"scrolls the buffer up at its bottom",
+       {0, 5},
+       "xy\nz",
+       {u"bbbbbb", u"cccccc", u"dddddd", u"eeeeee", u"xyffff", u"z     "},
+       {1, 5}},
+      {"filling the last row scrolls at once",
+       {0, 5},
+       "123456",
+       {u"bbbbbb", u"cccccc", u"dddddd", u"eeeeee", u"123456", u"      "},
+       {0, 5}},
+  };
+  for (const Row& c : cases) {
+    lettered();
+    SetConsoleCursorPosition(out(), c.from);
+    DWORD written = 0;
+    ASSERT_TRUE(
+        WriteFile(out(), c.bytes.data(), static_cast<DWORD>(c.bytes.size()), &written, nullptr))
+        << c.what;
+    EXPECT_EQ(written, c.bytes.size()) << c.what;
+    for (int y = 0; y < 6; ++y)
+      EXPECT_EQ(model::row(y, 0, 5), c.rows[y]) << c.what << ", row " << y;
+    EXPECT_EQ(posix_console::cursor().X, c.cursor.X) << c.what;
+    EXPECT_EQ(posix_console::cursor().Y, c.cursor.Y) << c.what;
+  }
+}
+
+TEST(ConsoleRequests, SequentialWriteTakesTheConsolesAttribute) {
+  ASSERT_TRUE(posix_console::attach_model({4, 2, {0, 0, 3, 1}, 0x1E, 866, 866, 1251}));
+  DWORD done;
+  FillConsoleOutputAttribute(out(), 0x4F, 8, {0, 0}, &done);
+  SetConsoleCursorPosition(out(), {0, 1});
+  ASSERT_TRUE(WriteFile(out(), "ab\n", 3, &done, nullptr));
+  EXPECT_EQ(posix_console::cell(0, 0).Attributes, 0x1E) << "written";
+  EXPECT_EQ(posix_console::cell(2, 0).Attributes, 0x4F) << "moved up unchanged";
+  EXPECT_EQ(posix_console::cell(0, 1).Attributes, 0x1E) << "the blank row the scroll made";
+  EXPECT_EQ(model::row(0, 0, 3), u"ab  ");
 }
 
 }  // namespace

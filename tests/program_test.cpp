@@ -4,6 +4,8 @@
 #include <string>
 
 #include "support/child.h"
+#include "support/report.h"
+#include "support/symbols.h"
 #include "textio/real_text.h"
 
 namespace {
@@ -71,19 +73,85 @@ TEST(Program, TokenLongerThan255BytesIsCut) {
             dialogue(std::string(reinterpret_cast<const char*>(text.text()), text.length())));
 }
 
+const char kMain[] = "product::main()";
+const char kReadReal[] = "product::READREAL(product::TEXTREC&)";
+const char kStartUp[] = "product::EXE_ENTRY(product::ENTRYINFORMATION const&)";
+
+// The routine of the program whose text holds the printed address.
+std::string routine(const std::string& digits) {
+  static const symbols::Table table(PRODUCT_PATH);
+  EXPECT_GT(table.size(), 0u) << "nm lists the program's symbols";
+  return table.routine_at(report::value(digits));
+}
+
+struct ErrorCase {
+  const char* what;
+  std::string input;
+  std::string before;  // what the program wrote before the report
+  int error;
+  const char* where;  // the routine in which the error surfaced
+};
+
+// The report follows what was written before it: the number, the address where the error
+// surfaced twice, then the return from main into start-up, then an empty line.
+void expect_report(const child::Result& r, const ErrorCase& c) {
+  EXPECT_EQ(r.exit_code, c.error) << c.what;
+  const report::Report got = report::parse(r.out);
+  ASSERT_TRUE(got.found) << c.what << ": " << r.out;
+  EXPECT_EQ(got.number, static_cast<unsigned>(c.error)) << c.what;
+  EXPECT_EQ(r.out.substr(0, got.begin), c.before) << c.what;
+  EXPECT_EQ(got.end, r.out.size()) << c.what << ": nothing follows the report";
+  EXPECT_EQ(got.first_line_address, got.at) << c.what;
+  EXPECT_EQ(routine(got.at), c.where) << c.what;
+  ASSERT_EQ(got.backtrace.size(), 1u) << c.what;
+  EXPECT_EQ(routine(got.backtrace[0]), kStartUp) << c.what;
+}
+
 TEST(Program, InputErrorsEndWith106) {
-  const Case cases[] = {
-      {"letters", "abc\n", kPrompt1},
-      {"second number not a number", "2\nx\n", kPrompt1 + kPrompt2},
-      {"no input at all", "", kPrompt1},
-      {"Ctrl-Z where a number starts", "\x1a\n", kPrompt1},
-      {"comma", "1,5 2\n\n", kPrompt1},
+  const ErrorCase cases[] = {
+      {"letters", "abc\n", kPrompt1, 106, kMain},
+      {"second number not a number", "2\nx\n", kPrompt1 + kPrompt2, 106, kMain},
+      {"no input at all", "", kPrompt1, 106, kMain},
+      {"Ctrl-Z where a number starts", "\x1a\n", kPrompt1, 106, kMain},
+      {"comma", "1,5 2\n\n", kPrompt1, 106, kMain},
   };
-  for (const Case& c : cases) {
-    child::Result r = run(c.input);
-    EXPECT_EQ(r.exit_code, 106) << c.what;
-    EXPECT_EQ(r.out, c.product) << c.what;
-  }
+  for (const ErrorCase& c : cases) expect_report(run(c.input), c);
+
+  const std::string first = report::parse(run("abc\n").out).at;
+  const std::string second = report::parse(run("2\nx\n").out).at;
+  EXPECT_NE(first, second) << "each check has an address of its own";
+}
+
+TEST(Program, ValuesBeyondTheRangeEndWith205AndTheReport) {
+  const ErrorCase cases[] = {
+      {"first number beyond the double range: surfaces as the second read begins", "1e400 2\n\n",
+       kPrompt1 + kPrompt2, 205, kReadReal},
+      {"second number beyond the double range: surfaces as the product begins", "2 1e400\n\n",
+       kPrompt1 + kPrompt2, 205, kMain},
+      {"product beyond the double range: the label is flushed before the report", "1e200 1e200\n\n",
+       kPrompt1 + kPrompt2 + kResult, 205, kMain},
+  };
+  for (const ErrorCase& c : cases) expect_report(run(c.input), c);
+}
+
+TEST(Program, NumberBeyondTheExtendedRangeEndsWith205InsideTheConversion) {
+  const child::Result r = run("1.2e4932\n");
+  EXPECT_EQ(r.exit_code, 205);
+  const report::Report got = report::parse(r.out);
+  ASSERT_TRUE(got.found) << r.out;
+  EXPECT_EQ(r.out.substr(0, got.begin), kPrompt1);
+  EXPECT_EQ(got.number, 205u);
+  EXPECT_EQ(routine(got.at), "product::(anonymous namespace)::scale(long double, int, bool)");
+  // The conversion's own routines, as many as the build keeps apart, then main and start-up.
+  ASSERT_GE(got.backtrace.size(), 3u);
+  EXPECT_EQ(routine(got.backtrace.front()), "product::VAL_REAL(unsigned char const*, int&)");
+  EXPECT_EQ(routine(got.backtrace.end()[-2]), kMain);
+  EXPECT_EQ(routine(got.backtrace.back()), kStartUp);
+}
+
+TEST(Program, ReportReachesAFileAtTheFinalFlush) {
+  expect_report(run("abc\n", child::Output::file),
+                {"standard output is a file", "", kPrompt1, 106, kMain});
 }
 
 TEST(Program, FailedWritesEndWith101) {

@@ -24,9 +24,13 @@ long double power_of_ten(std::int32_t e) {
   return factor;
 }
 
-long double scale(long double v, std::int32_t e, bool negative_exponent) {
+// A routine of its own, which waits for the x87 unit before it returns: a scaling beyond the
+// extended range faults here, whatever the caller does with the value next.
+[[gnu::noinline]] long double scale(long double v, std::int32_t e, bool negative_exponent) {
   const long double factor = power_of_ten(e);
-  return negative_exponent ? v / factor : v * factor;
+  long double scaled = negative_exponent ? v / factor : v * factor;
+  asm volatile("fwait" : "+t"(scaled));
+  return scaled;
 }
 
 }  // namespace

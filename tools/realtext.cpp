@@ -1,14 +1,17 @@
 // realtext: answers number-text requests read from standard input, one line for each line.
 //   str HEX20 WIDTH DECIMALS TYPE  ->  the text STR_REAL gives (capacity 255)
-//   val HEXBYTES                   ->  HEX20 POSITION, or "fault 205" when scaling overflows
+//   val HEXBYTES                   ->  HEX20 POSITION, or "fault N" when the conversion faults
+//                                      (205 overflow, 200 division by zero, 207 invalid)
 // HEX20 is the sign-and-exponent word then the significand, in 20 hex digits; HEXBYTES is the
-// token's bytes, two hex digits each, or "-" for the empty token.
+// token's bytes, two hex digits each, or "-" for the empty token. Everything is computed under
+// the system's control word, with its exceptions masked so that a fault shows as a flag.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "lifecycle/lifecycle.h"
 #include "lifecycle/x87.h"
 #include "textio/real_text.h"
 
@@ -68,6 +71,15 @@ bool parse_int32(const char* text, std::int32_t& out) {
   return true;
 }
 
+// The run-time error of the first exception that would have trapped: in the conversion an
+// invalid operation needs an infinity that an overflow or a division by zero made first.
+const char* fault_of(std::uint16_t status) {
+  if (status & x87::EXC_OVERFLOW) return "fault 205";
+  if (status & x87::EXC_ZERO_DIVIDE) return "fault 200";
+  if (status & x87::EXC_INVALID) return "fault 207";
+  return nullptr;
+}
+
 const char* answer_str(char** words, int n) {
   long double value;
   std::int32_t width, decimals, type;
@@ -101,9 +113,9 @@ const char* answer_val(char** words, int n) {
   std::int32_t position;
   x87::clear_exceptions();
   long double value = VAL_REAL(token, position);
-  if (x87::status_word() & x87::EXC_OVERFLOW) {
+  if (const char* fault = fault_of(x87::status_word())) {
     x87::clear_exceptions();
-    std::puts("fault 205");
+    std::puts(fault);
     return nullptr;
   }
   print_extended(value);
@@ -146,6 +158,7 @@ const char* answer(char* line) {
 }  // namespace
 
 int main() {
+  x87::set_control_word(product::DEFAULT8087CW | x87::EXCEPTION_MASKS);
   static char line[4096];
   for (Line kind; (kind = next_line(line)) != Line::end;) {
     const char* error = kind == Line::too_long    ? "line too long"

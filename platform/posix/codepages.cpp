@@ -58,3 +58,21 @@ WCHAR codepage_char(UINT codepage, BYTE byte) {
   const WCHAR* upper = upper_half(codepage);
   return byte < 0x80 || !upper ? byte : upper[byte - 0x80];
 }
+
+// The lower half, ASCII, is the same in every code page; the upper half has as many bytes.
+constexpr int HALF = 0x80;
+
+bool codepage_byte(UINT codepage, WCHAR ch, BYTE& byte) {
+  if (ch < HALF) {
+    byte = static_cast<BYTE>(ch);
+    return true;
+  }
+  const WCHAR* upper = upper_half(codepage);
+  if (!upper) return false;
+  for (int i = 0; i < HALF; ++i)
+    if (upper[i] == ch) {
+      byte = static_cast<BYTE>(HALF + i);
+      return true;
+    }
+  return false;
+}

@@ -4,6 +4,7 @@
 #include "platform/posix/calls.h"
 #include "platform/posix/codepages.h"
 #include "platform/posix/handles.h"
+#include "platform/posix/terminal.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ Console the_console;
 CHAR_INFO cells[posix_console::MAX_CELLS];
 CHAR_INFO scratch[posix_console::MAX_CELLS];  // the source rectangle while it moves
 
-constexpr std::size_t QUEUE_SIZE = 4096;
+using posix_console::QUEUE_SIZE;
 INPUT_RECORD queue[QUEUE_SIZE];
 std::size_t queue_head, queue_count;
 std::size_t character_request_count;
@@ -54,6 +55,7 @@ BOOL run_of_cells(HANDLE handle, COORD c, DWORD count, LPDWORD done, Put put) {
   std::size_t index = static_cast<std::size_t>(c.Y) * the_console.size.X + c.X;
   const std::size_t end = static_cast<std::size_t>(the_console.size.X) * the_console.size.Y;
   for (; *done < count && index < end; ++*done, ++index) put(cells[index], *done);
+  if (*done > 0) terminal_touch(c.Y, static_cast<int>((index - 1) / the_console.size.X));
   return TRUE;
 }
 
@@ -73,7 +75,7 @@ bool contains(SMALL_RECT r, int x, int y) {
 
 }  // namespace
 
-bool posix_console::attach_model(const Settings& s) {
+bool posix_console::attach_model(const Settings& s, ConsoleHandles handles) {
   if (s.width <= 0 || s.height <= 0 ||
       static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height) > MAX_CELLS)
     return false;
@@ -89,11 +91,14 @@ bool posix_console::attach_model(const Settings& s) {
     cells[i] = CHAR_INFO{{u' '}, s.attribute};
   queue_head = queue_count = 0;
   character_request_count = 0;
-  posix_std_handle(0).kind = HandleKind::console_input;
-  posix_std_handle(1).kind = HandleKind::console_screen;
-  posix_std_handle(2).kind = HandleKind::console_screen;
+  auto kind = [](bool console, HandleKind k) { return console ? k : HandleKind::file; };
+  posix_std_handle(0).kind = kind(handles.input, HandleKind::console_input);
+  posix_std_handle(1).kind = kind(handles.output, HandleKind::console_screen);
+  posix_std_handle(2).kind = kind(handles.error, HandleKind::console_screen);
   return true;
 }
+
+bool posix_console::attached() { return the_console.attached; }
 
 CHAR_INFO posix_console::cell(int x, int y) { return at(x, y); }
 COORD posix_console::size() { return the_console.size; }
@@ -121,10 +126,13 @@ BOOL GetConsoleScreenBufferInfo(HANDLE h, CONSOLE_SCREEN_BUFFER_INFO* info) {
   return TRUE;
 }
 
+// The console device ends every operation by setting the cursor: the terminal is brought up to
+// date then, in one write.
 BOOL SetConsoleCursorPosition(HANDLE h, COORD position) {
   if (!screen(h)) return FALSE;
   if (!inside(position)) return invalid_parameter();
   the_console.cursor = position;
+  terminal_flush();
   return TRUE;
 }
 
@@ -150,14 +158,17 @@ BOOL FillConsoleOutputAttribute(HANDLE h, WORD attribute, DWORD n, COORD c, LPDW
 }
 
 // The source rectangle (cut to the buffer) moves to the destination; the source cells it does
-// not cover are filled. Only cells inside the clip rectangle (and the buffer) change.
+// not cover are filled. Only cells inside the clip rectangle (and the buffer) change. An empty
+// source with a clip rectangle brings nothing into the clip, so all of it is filled: removing
+// the only line of a window one row high leaves that row blank.
 BOOL ScrollConsoleScreenBufferA(HANDLE h, const SMALL_RECT* scroll, const SMALL_RECT* clip,
                                 COORD destination, const CHAR_INFO* fill) {
   if (!screen(h)) return FALSE;
   const SMALL_RECT buffer = {0, 0, static_cast<SHORT>(the_console.size.X - 1),
                              static_cast<SHORT>(the_console.size.Y - 1)};
   const SMALL_RECT source = intersect(*scroll, buffer);
-  if (source.Left > source.Right || source.Top > source.Bottom) return invalid_parameter();
+  const bool empty = source.Left > source.Right || source.Top > source.Bottom;
+  if (empty && !clip) return invalid_parameter();
   const SMALL_RECT limit = clip ? intersect(*clip, buffer) : buffer;
   const int dx = destination.X - scroll->Left, dy = destination.Y - scroll->Top;
   const int w = source.Right - source.Left + 1;
@@ -171,9 +182,10 @@ BOOL ScrollConsoleScreenBufferA(HANDLE h, const SMALL_RECT* scroll, const SMALL_
       const int sx = x - dx, sy = y - dy;
       if (contains(source, sx, sy))
         at(x, y) = scratch[(sy - source.Top) * w + (sx - source.Left)];
-      else if (contains(source, x, y))
+      else if (empty || contains(source, x, y))
         at(x, y) = blank;
     }
+  terminal_touch(limit.Top, limit.Bottom);
   return TRUE;
 }
 
@@ -193,9 +205,12 @@ UINT GetConsoleCP() { return the_console.attached ? the_console.input_codepage :
 
 UINT GetACP() { return the_console.ansi_codepage; }
 
+// The screen is brought up to date first: the caller is about to wait for input.
 BOOL GetNumberOfConsoleInputEvents(HANDLE h, LPDWORD count) {
   *count = 0;
+  terminal_flush();
   if (!is_kind(h, HandleKind::console_input)) return FALSE;
+  terminal_take_input();
   *count = static_cast<DWORD>(queue_count);
   return TRUE;
 }

@@ -16,12 +16,20 @@ struct Settings {
   UINT output_codepage = 866, input_codepage = 866, ansi_codepage = 1251;
 };
 
-// The largest screen buffer the console holds.
+// The largest screen buffer the console holds, and the most input events it keeps waiting.
 inline constexpr std::size_t MAX_CELLS = 1 << 20;
+inline constexpr std::size_t QUEUE_SIZE = 4096;
 
-// Makes standard input a console input buffer and standard output and error its screen
-// buffer, all cells blank in the attribute. Fails (false) for a buffer larger than MAX_CELLS.
-bool attach_model(const Settings& settings);
+// Which standard handles are the console: input is its input buffer, output and error its
+// screen buffer.
+struct ConsoleHandles {
+  bool input = true, output = true, error = true;
+};
+
+// Sets up the console with all cells blank in the attribute and makes the chosen standard
+// handles its handles. Fails (false) for a buffer larger than MAX_CELLS.
+bool attach_model(const Settings& settings, ConsoleHandles handles = {});
+bool attached();
 
 // What the console holds now.
 CHAR_INFO cell(int x, int y);  // 0-based buffer coordinates

@@ -4,23 +4,15 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 
 #include "platform/posix/calls.h"
+#include "platform/posix/console_write.h"
 #include "platform/posix/handles.h"
 
 namespace {
 
 PosixHandle std_handles[3] = {{0, true}, {1, true}, {2, true}};
 PosixHandle file_handles[16];
-
-// A write to a closed pipe, or past the file-size limit, must fail with an error (broken pipe,
-// disk full), not end the process.
-[[maybe_unused]] const bool sigpipe_ignored = [] {
-  std::signal(SIGPIPE, SIG_IGN);
-  std::signal(SIGXFSZ, SIG_IGN);
-  return true;
-}();
 
 // Records the Windows error for an errno value and gives result.
 template <typename T>
@@ -96,6 +88,8 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
   *lpNumberOfBytesWritten = 0;
   PosixHandle* h = posix_handle(hFile);
   if (!h) return fail(EBADF, FALSE);
+  if (h->kind == HandleKind::console_screen)
+    return posix_console_write(hFile, lpBuffer, nNumberOfBytesToWrite, lpNumberOfBytesWritten);
   const char* bytes = static_cast<const char*>(lpBuffer);
   DWORD done = 0;
   while (done < nNumberOfBytesToWrite) {

@@ -1,15 +1,29 @@
-// The process and its timing: ExitProcess, Sleep, and the one user32 call the system makes.
+// The process: its set-up, ExitProcess, Sleep, and the one user32 call the system makes.
+#include "platform/posix/process.h"
+
 #include <unistd.h>
 
+#include <csignal>
+
 #include "platform/posix/calls.h"
+#include "platform/posix/terminal.h"
 #include "platform/win32.h"
 
+void posix_process_setup() {
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+  terminal_attach();
+}
+
 void ExitProcess(UINT uExitCode) {
+  terminal_leave();
   posix_calls.exit(static_cast<int>(uExitCode));
   ::_exit(static_cast<int>(uExitCode));  // in case a replaced exit call came back
 }
 
+// On a terminal the pause ends early when keys arrive.
 void Sleep(DWORD dwMilliseconds) {
+  if (terminal_wait(dwMilliseconds)) return;
   constexpr useconds_t MICROSECONDS_PER_MILLISECOND = 1000;
   posix_calls.usleep(static_cast<useconds_t>(dwMilliseconds) * MICROSECONDS_PER_MILLISECOND);
 }

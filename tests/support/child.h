@@ -1,4 +1,5 @@
-// Runs a program as a child process over pipes and collects what it wrote and its exit code.
+// Runs a program, or a routine of the test binary, as a child process and collects what it
+// wrote and its exit code.
 #pragma once
 
 #include <fcntl.h>
@@ -14,7 +15,7 @@
 
 namespace child {
 
-enum class Output { pipe, full_device, closed_pipe, size_limited_file };
+enum class Output { pipe, file, full_device, closed_pipe, size_limited_file };
 
 // Which standard descriptor the child gets in non-blocking mode.
 enum class NonBlocking { input, output };
@@ -47,8 +48,8 @@ inline void default_sigpipe() { signal(SIGPIPE, SIG_DFL); }
 
 inline void set_nonblocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
-// Whether the child is blocked in poll() now, by the system call it sleeps in.
-inline bool in_poll(pid_t pid) {
+// Whether the child is blocked now in one of two system calls (given by number).
+inline bool sleeps_in(pid_t pid, long call, long other_call) {
   char path[64];
   std::snprintf(path, sizeof path, "/proc/%d/syscall", static_cast<int>(pid));
   FILE* f = std::fopen(path, "r");
@@ -56,15 +57,15 @@ inline bool in_poll(pid_t pid) {
   long number = -1;  // a running process shows "running" instead of a number
   const bool sleeping = std::fscanf(f, "%ld", &number) == 1;
   std::fclose(f);
-  return sleeping && (number == SYS_poll || number == SYS_ppoll);
+  return sleeping && (number == call || number == other_call);
 }
 
-// Waits, for at most ten seconds, until the child sleeps in poll(); false when it ended first
-// or never got there.
-inline bool wait_until_polling(pid_t pid) {
+// Waits, for at most ten seconds, until the child sleeps in one of the two calls; false when it
+// ended first or never got there.
+inline bool wait_until_in(pid_t pid, long call, long other_call) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (std::chrono::steady_clock::now() < deadline) {
-    if (in_poll(pid)) return true;
+    if (sleeps_in(pid, call, other_call)) return true;
     siginfo_t ended{};
     if (waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
         ended.si_pid == pid)
@@ -80,7 +81,8 @@ inline Result run(const char* path, const std::string& input, Output output = Ou
   int in[2], out[2];
   if (pipe(in) != 0 || pipe(out) != 0) return {};
   char file_name[] = "/tmp/child_out_XXXXXX";
-  const int file = output == Output::size_limited_file ? mkstemp(file_name) : -1;
+  const bool to_file = output == Output::file || output == Output::size_limited_file;
+  const int file = to_file ? mkstemp(file_name) : -1;
   if (file >= 0) unlink(file_name);
   detail::ignore_sigpipe();
   pid_t pid = fork();
@@ -90,9 +92,9 @@ inline Result run(const char* path, const std::string& input, Output output = Ou
     if (output == Output::full_device) {
       int full = open("/dev/full", O_WRONLY);
       dup2(full, 1);
-    } else if (output == Output::size_limited_file) {
+    } else if (to_file) {
       const rlimit none = {0, 0};
-      setrlimit(RLIMIT_FSIZE, &none);
+      if (output == Output::size_limited_file) setrlimit(RLIMIT_FSIZE, &none);
       dup2(file, 1);
     } else {
       dup2(out[1], 1);
@@ -155,7 +157,7 @@ inline Result run_when_waiting(const char* path, const std::string& input, NonBl
   close(in[0]);
   close(out[1]);
   Result r;
-  r.waited = detail::wait_until_polling(pid);
+  r.waited = detail::wait_until_in(pid, SYS_poll, SYS_ppoll);
   if (which == NonBlocking::input) {
     ssize_t ignored = write(in[1], input.data(), input.size());
     (void)ignored;
@@ -164,6 +166,58 @@ inline Result run_when_waiting(const char* path, const std::string& input, NonBl
   detail::read_all(out[0], r.out);
   close(out[0]);
   r.out.erase(0, filled);
+  detail::collect(pid, r);
+  return r;
+}
+
+// Runs the program on input that ends without closing the pipe, waits until the program sleeps
+// reading more, and sends it sig.
+inline Result run_until_signal(const char* path, const std::string& input, int sig) {
+  int in[2], out[2];
+  if (pipe(in) != 0 || pipe(out) != 0) return {};
+  pid_t pid = fork();
+  if (pid == 0) {
+    const rlimit no_core = {0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
+    alarm(10);
+    execl(path, path, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  ssize_t ignored = write(in[1], input.data(), input.size());
+  (void)ignored;
+  Result r;
+  r.waited = detail::wait_until_in(pid, SYS_read, SYS_readv);
+  kill(pid, sig);
+  detail::read_all(out[0], r.out);
+  close(out[0]);
+  close(in[1]);
+  detail::collect(pid, r);
+  return r;
+}
+
+// Runs routine, which must end the process, with standard output and error on one pipe.
+inline Result run_routine(void (*routine)()) {
+  int out[2];
+  if (pipe(out) != 0) return {};
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    dup2(out[1], 2);
+    close(out[0]);
+    close(out[1]);
+    alarm(10);
+    routine();
+    _exit(127);
+  }
+  close(out[1]);
+  Result r;
+  detail::read_all(out[0], r.out);
+  close(out[0]);
   detail::collect(pid, r);
   return r;
 }

@@ -1,0 +1,166 @@
+// Faults: SetUnhandledExceptionFilter over signal handlers, and the process reading its own
+// memory without faulting.
+#include <signal.h>
+#include <sys/uio.h>
+#include <ucontext.h>
+#include <unistd.h>
+
+#include <cstdint>
+
+#include "platform/posix/handles.h"
+#include "platform/posix/terminal.h"
+
+#if !defined(__x86_64__)
+#error "the POSIX layer reads the machine context of x86-64"
+#endif
+
+namespace {
+
+constexpr int FAULT_SIGNALS[] = {SIGFPE, SIGSEGV, SIGBUS, SIGILL};
+
+// The handler runs on a stack of its own, so that a stack overflow can still be reported; a
+// thread resumed after its stack overflowed goes on on the reserve stack, as it has no room left.
+constexpr std::size_t SIGNAL_STACK_SIZE = 64 * 1024;
+alignas(16) unsigned char signal_stack[SIGNAL_STACK_SIZE];
+alignas(16) unsigned char reserve_stack[SIGNAL_STACK_SIZE];
+
+LPTOP_LEVEL_EXCEPTION_FILTER current_filter = nullptr;
+bool handlers_installed = false;
+
+// An access to unmapped memory this close to the stack pointer is the stack running into its
+// guard: below it by a red zone and a probe, above it by one large frame.
+constexpr std::uintptr_t GUARD_BELOW_STACK_POINTER = 64 * 1024;
+constexpr std::uintptr_t GUARD_ABOVE_STACK_POINTER = 1024 * 1024;
+
+// The kernel saved the stack segment in the machine context.
+constexpr unsigned long CONTEXT_HAS_SS = 0x2;
+constexpr int SS_SHIFT = 48;
+constexpr greg_t SEGMENT_BITS = 0xFFFF;
+
+// The x87 status word's exception flags, stack fault, summary and busy bits.
+constexpr unsigned short X87_EXCEPTION_STATE = 0x80FF;
+
+const HANDLE CURRENT_PROCESS = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1));
+
+DWORD current_stack_segment() {
+  std::uint16_t ss;
+  asm("mov %%ss, %0" : "=r"(ss));
+  return ss;
+}
+
+DWORD float_code(int si_code) {
+  switch (si_code) {
+    case FPE_INTDIV: return STATUS_INTEGER_DIVIDE_BY_ZERO;
+    case FPE_INTOVF: return STATUS_INTEGER_OVERFLOW;
+    case FPE_FLTDIV: return STATUS_FLOAT_DIVIDE_BY_ZERO;
+    case FPE_FLTOVF: return STATUS_FLOAT_OVERFLOW;
+    case FPE_FLTUND: return STATUS_FLOAT_UNDERFLOW;
+    case FPE_FLTRES: return STATUS_FLOAT_INEXACT_RESULT;
+    default: return STATUS_FLOAT_INVALID_OPERATION;
+  }
+}
+
+bool near_stack_pointer(std::uintptr_t address, std::uintptr_t sp) {
+  return address + GUARD_BELOW_STACK_POINTER >= sp && address < sp + GUARD_ABOVE_STACK_POINTER;
+}
+
+DWORD exception_code(int signal, const siginfo_t& info, const ucontext_t& uc) {
+  switch (signal) {
+    case SIGFPE: return float_code(info.si_code);
+    case SIGILL:
+      return info.si_code == ILL_PRVOPC ? STATUS_PRIVILEGED_INSTRUCTION
+                                        : STATUS_ILLEGAL_INSTRUCTION;
+    case SIGSEGV: {
+      const auto address = reinterpret_cast<std::uintptr_t>(info.si_addr);
+      const auto sp = static_cast<std::uintptr_t>(uc.uc_mcontext.gregs[REG_RSP]);
+      if (info.si_code == SEGV_MAPERR && near_stack_pointer(address, sp))
+        return STATUS_STACK_OVERFLOW;
+      return STATUS_ACCESS_VIOLATION;
+    }
+    default: return STATUS_ACCESS_VIOLATION;  // SIGBUS
+  }
+}
+
+CONTEXT context_of(const ucontext_t& uc) {
+  const greg_t* r = uc.uc_mcontext.gregs;
+  const DWORD ss = (uc.uc_flags & CONTEXT_HAS_SS)
+                       ? static_cast<DWORD>((r[REG_CSGSFS] >> SS_SHIFT) & SEGMENT_BITS)
+                       : current_stack_segment();
+  return {static_cast<DWORD_PTR>(r[REG_RBP]), static_cast<DWORD_PTR>(r[REG_RIP]), ss};
+}
+
+// Resumes at the instruction the filter chose. The x87 exception that may have raised the
+// fault is cleared first, or it would fire again at the next x87 instruction.
+void resume(ucontext_t& uc, const CONTEXT& context, DWORD code) {
+  greg_t* r = uc.uc_mcontext.gregs;
+  r[REG_RIP] = static_cast<greg_t>(context.Eip);
+  if (uc.uc_mcontext.fpregs) uc.uc_mcontext.fpregs->swd &= ~X87_EXCEPTION_STATE;
+  if (code == STATUS_STACK_OVERFLOW)
+    r[REG_RSP] = reinterpret_cast<greg_t>(reserve_stack + SIGNAL_STACK_SIZE);
+}
+
+// The default action ends the process, once the fault is raised again, with the terminal given
+// back first.
+void pass_on(int signal) {
+  posix_terminal_restore();
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+}
+
+void on_fault(int signal, siginfo_t* info, void* context) {
+  auto& uc = *static_cast<ucontext_t*>(context);
+  const DWORD code = exception_code(signal, *info, uc);
+  EXCEPTION_RECORD record = {code, reinterpret_cast<PVOID>(uc.uc_mcontext.gregs[REG_RIP])};
+  CONTEXT machine = context_of(uc);
+  EXCEPTION_POINTERS pointers = {&record, &machine};
+  if (current_filter && current_filter(&pointers) == EXCEPTION_CONTINUE_EXECUTION)
+    resume(uc, machine, code);
+  else
+    pass_on(signal);
+}
+
+void install_handlers() {
+  stack_t alternate{};
+  alternate.ss_sp = signal_stack;
+  alternate.ss_size = SIGNAL_STACK_SIZE;
+  sigaltstack(&alternate, nullptr);
+  struct sigaction action {};
+  action.sa_sigaction = on_fault;
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  sigemptyset(&action.sa_mask);
+  for (int s : FAULT_SIGNALS) sigaction(s, &action, nullptr);
+  handlers_installed = true;
+}
+
+void remove_handlers() {
+  for (int s : FAULT_SIGNALS) ::signal(s, SIG_DFL);
+  handlers_installed = false;
+}
+
+}  // namespace
+
+LPTOP_LEVEL_EXCEPTION_FILTER SetUnhandledExceptionFilter(LPTOP_LEVEL_EXCEPTION_FILTER filter) {
+  const LPTOP_LEVEL_EXCEPTION_FILTER previous = current_filter;
+  current_filter = filter;
+  if (filter && !handlers_installed) install_handlers();
+  if (!filter && handlers_installed) remove_handlers();
+  return previous;
+}
+
+HANDLE GetCurrentProcess() { return CURRENT_PROCESS; }
+
+// The kernel copies the bytes, so an unreadable address gives an error instead of a fault.
+BOOL ReadProcessMemory(HANDLE process, LPCVOID address, LPVOID buffer, SIZE_T size, SIZE_T* read) {
+  if (read) *read = 0;
+  if (process != CURRENT_PROCESS) {
+    posix_set_last_error(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  const iovec local = {buffer, size};
+  const iovec remote = {const_cast<void*>(address), size};
+  const ssize_t n = process_vm_readv(getpid(), &local, 1, &remote, 1, 0);
+  if (read && n > 0) *read = static_cast<SIZE_T>(n);
+  if (n == static_cast<ssize_t>(size)) return TRUE;
+  posix_set_last_error(ERROR_PARTIAL_COPY);
+  return FALSE;
+}

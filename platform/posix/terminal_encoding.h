@@ -1,0 +1,31 @@
+// The terminal's character set as the locale names it, and the console's characters in it.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/win32.h"
+
+// UTF-8, or one byte a character in a code page we have a table for, or ASCII alone
+// (codepage 0).
+struct TerminalEncoding {
+  bool utf8 = true;
+  UINT codepage = 0;
+};
+
+// The encoding that a CODESET name stands for; a name we have no table for means ASCII.
+TerminalEncoding encoding_of_codeset(const char* name);
+
+// The encoding of the locale that the environment selects for characters.
+TerminalEncoding locale_encoding();
+
+// The most bytes one character takes.
+inline constexpr std::size_t MAX_CHARACTER_BYTES = 3;
+
+// Writes the bytes that show the cell character ch into out and gives their count. Control
+// characters show as the glyphs a PC console gives them (U+0000 as a blank); a character
+// the encoding lacks shows as "?". Never writes a byte that a terminal would act on.
+std::size_t encode_cell(TerminalEncoding encoding, WCHAR ch, char* out);
+
+// The character that a byte from a terminal with a single-byte encoding stands for; "?" for
+// a byte beyond ASCII when the encoding is ASCII alone.
+WCHAR decode_terminal_byte(TerminalEncoding encoding, BYTE byte);

@@ -1,0 +1,114 @@
+// Console input from the terminal: its bytes gathered across reads and decoded into key events
+// on the console's queue; a lone ESC counts as the Esc key only once the terminal has been
+// quiet for a short while, since it also begins every sequence and the Alt prefix.
+#include <time.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/posix/calls.h"
+#include "platform/posix/codepages.h"
+#include "platform/posix/console.h"
+#include "platform/posix/key_decoder.h"
+#include "platform/posix/terminal.h"
+#include "platform/posix/terminal_internal.h"
+
+namespace {
+
+constexpr long long ESC_QUIET_MILLISECONDS = 50;
+constexpr BYTE UNKNOWN_CHARACTER = '?';
+constexpr char32_t LAST_OF_PLANE_0 = 0xFFFF;
+
+int in_fd = -1;
+TerminalEncoding encoding;
+bool may_have_bytes;  // no wait since the last read has found the terminal quiet
+
+// Bytes read but not decoded yet: the start of a sequence, or keys the full queue cannot take.
+BYTE pending[4 * MAX_KEY_SEQUENCE];
+std::size_t pending_length;
+long long last_arrival;  // milliseconds on the monotonic clock
+
+long long now_milliseconds() {
+  constexpr long long PER_SECOND = 1000, NANOSECONDS_PER = 1000000;
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec * PER_SECOND + t.tv_nsec / NANOSECONDS_PER;
+}
+
+// Takes what the terminal has sent without waiting (raw mode reads give what is there).
+void read_available() {
+  while (pending_length < sizeof pending) {
+    const ssize_t n =
+        posix_calls.read(in_fd, pending + pending_length, sizeof pending - pending_length);
+    if (n < 0 && errno == EINTR) continue;
+    may_have_bytes = false;
+    if (n <= 0) return;
+    may_have_bytes = true;
+    pending_length += static_cast<std::size_t>(n);
+    last_arrival = now_milliseconds();
+  }
+}
+
+// A decoded character as a byte of the console's input code page.
+BYTE console_character(char32_t c) {
+  if (encoding.utf8 && c > LAST_OF_PLANE_0) return UNKNOWN_CHARACTER;
+  const WCHAR ch =
+      encoding.utf8 ? static_cast<WCHAR>(c) : decode_terminal_byte(encoding, static_cast<BYTE>(c));
+  BYTE byte;
+  return codepage_byte(GetConsoleCP(), ch, byte) ? byte : UNKNOWN_CHARACTER;
+}
+
+// A key of a classic terminal is both its press and its release.
+void push_key(const DecodedKey& key) {
+  INPUT_RECORD event = {};
+  event.EventType = KEY_EVENT;
+  KEY_EVENT_RECORD& k = event.Event.KeyEvent;
+  k.wRepeatCount = 1;
+  k.wVirtualKeyCode = key.virtual_key;
+  k.wVirtualScanCode = key.scan_code;
+  k.uChar.AsciiChar = static_cast<CHAR>(console_character(key.character));
+  k.dwControlKeyState = key.control_state;
+  if (key.stroke != KeyStroke::release) {
+    k.bKeyDown = TRUE;
+    posix_console::push_event(event);
+  }
+  if (key.stroke != KeyStroke::press) {
+    k.bKeyDown = FALSE;
+    posix_console::push_event(event);
+  }
+}
+
+// Decodes while the queue has room for a key's two events; keeps an unfinished sequence.
+void decode(bool idle) {
+  constexpr std::size_t EVENTS_PER_KEY = 2;
+  const TerminalCharset charset =
+      encoding.utf8 ? TerminalCharset::utf8 : TerminalCharset::single_byte;
+  std::size_t used = 0;
+  while (used < pending_length &&
+         posix_console::pending_events() + EVENTS_PER_KEY <= posix_console::QUEUE_SIZE) {
+    const DecodeResult r = decode_key({pending + used, pending_length - used}, idle, charset);
+    if (r.status == DecodeStatus::need_more) break;
+    if (r.status == DecodeStatus::key) push_key(r.key);
+    used += r.length;
+  }
+  std::memmove(pending, pending + used, pending_length - used);
+  pending_length -= used;
+}
+
+}  // namespace
+
+void terminal_input_start(int fd, TerminalEncoding e) {
+  in_fd = fd;
+  encoding = e;
+  pending_length = 0;
+  may_have_bytes = true;
+}
+
+void terminal_input_arrived() { may_have_bytes = true; }
+
+void terminal_take_input() {
+  if (in_fd < 0) return;
+  if (may_have_bytes) read_available();
+  if (pending_length == 0) return;
+  decode(now_milliseconds() - last_arrival >= ESC_QUIET_MILLISECONDS);
+}

@@ -1,0 +1,294 @@
+// The lifecycle without the dialogue: start-up and shutdown order, the floating-point
+// environment, run-time errors and real processor faults, each in a child process with unit
+// tables and main routines of the test's own.
+#include "lifecycle/lifecycle.h"
+
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+
+#include <cstdio>
+#include <string>
+
+#include "lifecycle/x87.h"
+#include "support/child.h"
+#include "support/model_run.h"
+#include "support/report.h"
+#include "support/symbols.h"
+
+namespace {
+
+using namespace product;
+
+const char kStartUp[] = "product::EXE_ENTRY(product::ENTRYINFORMATION const&)";
+
+std::string routine(const std::string& digits) {
+  static const symbols::Table table = symbols::Table::of_this_program();
+  return table.routine_at(report::value(digits));
+}
+
+// A return address may lie just past the routine's end, after a call that never returns.
+std::string routine_returned_to(const std::string& digits) {
+  static const symbols::Table table = symbols::Table::of_this_program();
+  return table.routine_at(report::value(digits) - 1);
+}
+
+std::string hex(const void* address) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016zX", reinterpret_cast<std::size_t>(address));
+  return text;
+}
+
+void say(TEXTREC& t, const char* text) {
+  WRITESTRING(0, t, ShortString<255>(text));
+  WRITELINEEND(t);
+}
+
+// The table and main routine the next child starts with.
+INITFINALTABLE* units;
+PROCEDURE program;
+void start() { mainCRTStartup(*units, program); }
+
+child::Result run(INITFINALTABLE& table, PROCEDURE main) {
+  units = &table;
+  program = main;
+  return child::run_routine(start);
+}
+
+void init2() { say(STDOUT, "init 2"); }
+void init3() { say(STDOUT, "init 3"); }
+void final2() { say(STDOUT, "final 2"); }
+void final3() { say(STDOUT, "final 3"); }
+void init_proc() { say(STDOUT, "initproc"); }
+void exit_b() { say(STDOUT, "exit b"); }
+void exit_a() {
+  say(STDOUT, "exit a");
+  EXITPROC = exit_b;
+}
+
+void ordered_main() {
+  INITPROC = init_proc;
+  INITIALIZEUNITS();
+  say(STDOUT, "main");
+  say(OUTPUT, "output");
+  say(ERROUTPUT, "erroutput");
+  say(STDERR, "stderr");
+  EXITPROC = exit_a;
+  DO_EXIT();
+}
+
+TEST(Lifecycle, StartsAndEndsInTheSystemsOrder) {
+  static INITFINALTABLE table = {3, 0, {{SYSTEM_INIT, nullptr}, {init2, final2}, {init3, final3}}};
+  child::Result r = run(table, ordered_main);
+  EXPECT_EQ(r.exit_code, 0);
+  // On a pipe every stream holds its text until the final flushes, which go in stream order.
+  EXPECT_EQ(r.out,
+            "output\r\nerroutput\r\n"
+            "init 2\r\ninit 3\r\ninitproc\r\nmain\r\nexit a\r\nexit b\r\nfinal 3\r\nfinal 2\r\n"
+            "stderr\r\n");
+}
+
+[[gnu::noinline]] void failing_init3() { RUNERROR(204); }
+
+void initialising_main() {
+  INITIALIZEUNITS();
+  say(STDOUT, "never");
+  DO_EXIT();
+}
+
+TEST(Lifecycle, ErrorInAUnitInitialisationFinalisesOnlyTheUnitsBeforeIt) {
+  static INITFINALTABLE table = {
+      3, 0, {{SYSTEM_INIT, nullptr}, {init2, final2}, {failing_init3, final3}}};
+  child::Result r = run(table, initialising_main);
+  EXPECT_EQ(r.exit_code, 204);
+  const report::Report got = report::parse(r.out);
+  ASSERT_TRUE(got.found) << r.out;
+  EXPECT_EQ(r.out.substr(0, got.begin), "init 2\r\nfinal 2\r\n");
+  EXPECT_EQ(got.number, 204u);
+  EXPECT_EQ(routine_returned_to(got.at), "(anonymous namespace)::failing_init3()");
+  ASSERT_EQ(got.backtrace.size(), 3u);
+  EXPECT_EQ(routine(got.backtrace[0]), "product::INITIALIZEUNITS()");
+  EXPECT_EQ(routine(got.backtrace[1]), "(anonymous namespace)::initialising_main()");
+  EXPECT_EQ(routine(got.backtrace[2]), kStartUp);
+}
+
+INITFINALTABLE system_only = {
+    3, 0, {{SYSTEM_INIT, nullptr}, {nullptr, nullptr}, {nullptr, nullptr}}};
+
+void environment_main() {
+  INITIALIZEUNITS();
+  WRITEUNSIGNED(0, STDOUT, x87::control_word() & x87::CONTROL_FIELDS);
+  WRITESTRING(0, STDOUT, ShortString<1>(" "));
+  WRITEUNSIGNED(0, STDOUT, x87::mxcsr());
+  WRITELINEEND(STDOUT);
+  DO_EXIT();
+}
+
+TEST(Lifecycle, StartUpLoadsTheControlWordAndMxcsr) {
+  ASSERT_NE(x87::control_word() & x87::CONTROL_FIELDS, 0x1332) << "the platform's own differs";
+  child::Result r = run(system_only, environment_main);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, std::to_string(0x1332) + " " + std::to_string(0x1900) + "\r\n");
+}
+
+void io_error_995_main() {
+  INITIALIZEUNITS();
+  INOUTRES = 995;
+  IOCHECK();
+  DO_EXIT();
+}
+
+TEST(Lifecycle, ErrorNumberAbove255IsReportedWholeAndExitsModulo256) {
+  child::Result r = run(system_only, io_error_995_main);
+  EXPECT_EQ(r.exit_code, 227);
+  const report::Report got = report::parse(r.out);
+  ASSERT_TRUE(got.found) << r.out;
+  EXPECT_EQ(got.begin, 0u);
+  EXPECT_EQ(got.number, 995u);
+  EXPECT_EQ(routine(got.at), "(anonymous namespace)::io_error_995_main()");
+  ASSERT_EQ(got.backtrace.size(), 1u);
+  EXPECT_EQ(routine(got.backtrace[0]), kStartUp);
+}
+
+void* unreadable_page() {
+  constexpr std::size_t PAGE = 4096;
+  return mmap(nullptr, PAGE, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+}
+
+[[gnu::noinline]] void access_violation() { *static_cast<volatile int*>(unreadable_page()) = 1; }
+
+__attribute__((noinline, no_sanitize("integer-divide-by-zero"))) void integer_division_by_zero() {
+  volatile int one = 1, zero = 0;
+  volatile int quotient = one / zero;
+  (void)quotient;
+}
+
+[[gnu::noinline]] void x87_division_by_zero() {
+  volatile long double zero = 0;
+  volatile long double quotient = 1.0L / zero;
+  (void)quotient;
+}
+
+[[gnu::noinline]] void x87_invalid_operation() {
+  volatile long double zero = 0;
+  volatile long double quotient = zero / zero;
+  (void)quotient;
+}
+
+[[gnu::noinline]] void illegal_instruction() { __builtin_trap(); }
+
+volatile bool never = false;
+
+[[gnu::noinline]] void recurse_without_end(int depth) {
+  volatile char frame[512];
+  frame[0] = static_cast<char>(depth);
+  if (never) return;
+  recurse_without_end(depth + 1);
+  frame[1] = frame[0];
+}
+
+void stack_overflow() { recurse_without_end(0); }
+
+PROCEDURE faulting;
+void faulting_main() {
+  INITIALIZEUNITS();
+  faulting();
+  DO_EXIT();
+}
+
+TEST(Lifecycle, ProcessorFaultsEndInRunTimeErrorsWithTheirReport) {
+  struct Fault {
+    const char* what;
+    PROCEDURE routine;
+    int error;
+    const char* where;
+  };
+  const Fault faults[] = {
+      {"access violation", access_violation, 216, "(anonymous namespace)::access_violation()"},
+      {"integer division by zero", integer_division_by_zero, 200,
+       "(anonymous namespace)::integer_division_by_zero()"},
+      {"x87 division by zero", x87_division_by_zero, 200,
+       "(anonymous namespace)::x87_division_by_zero()"},
+      {"x87 invalid operation", x87_invalid_operation, 207,
+       "(anonymous namespace)::x87_invalid_operation()"},
+      {"illegal instruction", illegal_instruction, 216,
+       "(anonymous namespace)::illegal_instruction()"},
+      {"stack overflow", stack_overflow, 202, "(anonymous namespace)::recurse_without_end(int)"},
+  };
+  for (const Fault& f : faults) {
+    faulting = f.routine;
+    child::Result r = run(system_only, faulting_main);
+    EXPECT_EQ(r.signal, 0) << f.what;
+    EXPECT_EQ(r.exit_code, f.error) << f.what;
+    const report::Report got = report::parse(r.out);
+    ASSERT_TRUE(got.found) << f.what << ": " << r.out;
+    EXPECT_EQ(got.number, static_cast<unsigned>(f.error)) << f.what;
+    EXPECT_EQ(routine(got.at), f.where) << f.what;
+    ASSERT_FALSE(got.backtrace.empty()) << f.what;
+    if (f.routine != stack_overflow) {
+      EXPECT_EQ(routine(got.backtrace.back()), kStartUp) << f.what;
+    }
+  }
+}
+
+// Two frame records whose second names an unreadable caller frame above it.
+void* records[2][2];
+void first_code() {}
+void second_code() {}
+void third_code() {}
+
+void broken_chain_main() {
+  INITIALIZEUNITS();
+  records[0][0] = records[1];
+  records[0][1] = reinterpret_cast<void*>(&second_code);
+  records[1][0] = unreadable_page();
+  records[1][1] = reinterpret_cast<void*>(&third_code);
+  HANDLEERRORADDRFRAME(213, reinterpret_cast<void*>(&first_code), records[0]);
+}
+
+TEST(Lifecycle, FaultInTheFrameWalkEndsTheWalkQuietly) {
+  child::Result r = run(system_only, broken_chain_main);
+  EXPECT_EQ(r.exit_code, 213) << "the first error's number";
+  const std::string first = hex(reinterpret_cast<void*>(&first_code));
+  EXPECT_EQ(r.out, "Runtime error 213 at $" + first + "\r\n  $" + first + "\r\n  $" +
+                       hex(reinterpret_cast<void*>(&second_code)) + "\r\n  $" +
+                       hex(reinterpret_cast<void*>(&third_code)) + "\r\n\r\n");
+}
+
+constexpr int DEEP = 300;
+
+[[gnu::noinline]] void descend(int depth) {
+  if (never) return;
+  if (depth == 0) HANDLEERROR(210);
+  descend(depth - 1);
+  asm volatile("");  // no tail call: every level keeps its frame
+}
+
+void deep_main() {
+  INITIALIZEUNITS();
+  descend(DEEP);
+}
+
+TEST(Lifecycle, BacktraceToAPipeIsBoundedBy257Lines) {
+  child::Result r = run(system_only, deep_main);
+  EXPECT_EQ(r.exit_code, 210);
+  const report::Report got = report::parse(r.out);
+  ASSERT_TRUE(got.found) << r.out;
+  EXPECT_EQ(got.backtrace.size(), 257u);
+  EXPECT_EQ(routine_returned_to(got.at), "(anonymous namespace)::descend(int)");
+}
+
+void deep_on_console() { mainCRTStartup(system_only, deep_main); }
+
+TEST(Lifecycle, BacktraceToAConsoleIsBoundedBy9Lines) {
+  model::Outcome r =
+      model::run_on_model({80, 40, {0, 0, 79, 39}, 0x07, 866, 866, 1251}, {}, deep_on_console);
+  EXPECT_EQ(r.exit_code, 210);
+  EXPECT_EQ(r.text_of(0).substr(0, 22), u"Runtime error 210 at $");
+  int frame_lines = 0;
+  while (r.text_of(2 + frame_lines).substr(0, 3) == u"  $") ++frame_lines;
+  EXPECT_EQ(frame_lines, 9);
+  EXPECT_EQ(r.text_of(2 + frame_lines), u"");
+  EXPECT_EQ(r.cursor.Y, 2 + frame_lines + 1);
+}
+
+}  // namespace

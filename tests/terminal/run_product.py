@@ -1,0 +1,63 @@
+#!/usr/bin/env python3
+"""Runs inside a tmux pane: fills the screen with lines of its own, runs the program as a person
+would start it and records how it ended and the terminal's modes before and after it.
+
+usage: run_product.py DIR PRODUCT [--stdin FILE] [--stdout FILE] [--stty SETTINGS...]
+
+DIR gets `before` and `after` (stty -g), `pid` (the program's process) and `status` (the exit
+code, or minus the signal that ended the program). After the program the line "back in the shell" is printed."""
+import argparse
+import os
+import signal
+import subprocess
+import sys
+
+FILLER_LINES = 40
+
+
+def stty(*arguments):
+    return subprocess.run(["stty", *arguments], capture_output=True, text=True).stdout
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("dir")
+    parser.add_argument("product")
+    parser.add_argument("--stdin")
+    parser.add_argument("--stdout")
+    parser.add_argument("--stty", nargs="*", default=[])
+    args = parser.parse_args()
+
+    # The keys that signal the foreground group are meant for the program alone.
+    for s in (signal.SIGINT, signal.SIGQUIT, signal.SIGTSTP):
+        signal.signal(s, signal.SIG_IGN)
+    for i in range(FILLER_LINES):
+        print(f"old line {i} of what the terminal showed before")
+    sys.stdout.flush()
+    if args.stty:
+        stty(*args.stty)
+    with open(os.path.join(args.dir, "before"), "w") as f:
+        f.write(stty("-g"))
+
+    def defaults():
+        for s in (signal.SIGINT, signal.SIGQUIT, signal.SIGTSTP):
+            signal.signal(s, signal.SIG_DFL)
+
+    stdin = open(args.stdin, "rb") if args.stdin else None
+    stdout = open(args.stdout, "wb") if args.stdout else None
+    program = subprocess.Popen([args.product], stdin=stdin, stdout=stdout, preexec_fn=defaults)
+    with open(os.path.join(args.dir, "pid"), "w") as f:
+        f.write(str(program.pid))
+    code = program.wait()
+
+    with open(os.path.join(args.dir, "after"), "w") as f:
+        f.write(stty("-g"))
+    print("back in the shell")
+    sys.stdout.flush()
+    with open(os.path.join(args.dir, "status"), "w") as f:
+        f.write(str(code))
+    signal.pause()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,269 @@
+#!/usr/bin/env python3
+"""The product program in a real terminal (a tmux pane), as a person uses it: the screen it
+shows, the keys it takes, how it ends and the terminal it leaves behind.
+
+usage: terminal_test.py PRODUCT [unittest arguments, such as a class name]"""
+import os
+import signal
+import sys
+import unittest
+
+from pane import BACK, PROMPT1, PROMPT2, RESULT, Pane, product_pane
+
+PRODUCT = None
+ESC = b"\x1b"
+
+
+class ProductTest(unittest.TestCase):
+    def start(self, *options, **pane_settings):
+        pane = product_pane(PRODUCT, *options, **pane_settings)
+        self.addCleanup(pane.close)
+        return pane
+
+    def ends_normally(self, pane):
+        self.assertEqual(pane.status(), 0)
+        self.assertEqual(pane.file("after"), pane.file("before"), "terminal modes restored")
+
+    def product_of(self, first_keys, second_keys, expected):
+        """Types the first factor's keys (bytes) and Enter, then the second's; checks the result."""
+        pane = self.start()
+        pane.wait_line(1, PROMPT1)
+        pane.bytes(first_keys + b"\r")
+        pane.wait_line(3, PROMPT2)
+        pane.bytes(second_keys + b"\r")
+        pane.wait_line(5, RESULT + expected)
+        pane.keys("Enter")
+        self.ends_normally(pane)
+        return pane
+
+
+class Dialogue(ProductTest):
+    def test_two_numbers_on_one_line_and_the_shell_after_the_cursor(self):
+        pane = self.start()
+        pane.wait_screen([PROMPT1])
+        self.assertEqual(pane.cursor(), (0, 1), "the read waits at the start of line 2")
+        pane.keys("2", "Space", "3", "Enter")
+        pane.wait_screen([PROMPT1, "2 3", PROMPT2, RESULT + "6.0000"])
+        self.assertEqual(pane.cursor(), (0, 4))
+        pane.keys("Enter")
+        self.ends_normally(pane)
+        pane.wait_screen([PROMPT1, "2 3", PROMPT2, RESULT + "6.0000", "", BACK])
+
+    def test_left_then_typing_overwrites(self):
+        pane = self.start()
+        pane.wait_line(1, PROMPT1)
+        pane.keys("1", "2", "Left", "3", "Enter")
+        pane.wait_line(3, PROMPT2)
+        pane.keys("2", "Enter")
+        pane.wait_screen([PROMPT1, "13", PROMPT2, "2", RESULT + "26.0000"])
+        pane.keys("Enter")
+        self.ends_normally(pane)
+
+    def test_pasted_text_arrives_as_its_keys(self):
+        pane = self.start()
+        pane.wait_line(1, PROMPT1)
+        pane.text("1.5 -4\r\r")
+        self.ends_normally(pane)
+        pane.wait_screen([PROMPT1, "1.5 -4", PROMPT2, RESULT + "-6.0000", "", BACK])
+
+    def test_typed_characters_in_the_input_code_page(self):
+        # U+0440 is byte 0xE0 in code page 866, which code page 1251 shows as U+0430; the euro
+        # sign has no byte in 866 and arrives as "?". Neither makes a number.
+        pane = self.start()
+        pane.wait_line(1, PROMPT1)
+        pane.text("\u0440\u20ac")
+        pane.wait_line(2, "\u0430?")
+        pane.keys("Enter")
+        self.assertEqual(pane.status(), 106)
+        self.assertEqual(pane.file("after"), pane.file("before"))
+
+
+class Keys(ProductTest):
+    CASES = [
+        # name, first factor's keys, the product with 1
+        ("Home and End in their CSI, SS3, 1~ 4~ and 7~ 8~ forms",
+         b"12\x1b[H3\x1b[F4\x1bOH5\x1bOF6\x1b[1~7\x1b[4~8\x1b[7~9\x1b[8~0", "924680.0000"),
+        ("Left in CSI and SS3 forms, Right", b"123\x1b[D\x1bOD\x1b[C9", "129.0000"),
+        ("Backspace as DEL and as BS, Ctrl+S as Backspace", b"1234\x7f\x08\x135", "15.0000"),
+        ("Ctrl+Y erases the line", b"99\x198", "8.0000"),
+        ("Shift+Home is Home; Ctrl+Left and Alt+End are keys of their own and ignored",
+         b"12\x1b[1;5D\x1b[1;2H\x1b[1;3F3", "32.0000"),
+        ("Insert, Delete, PgUp, PgDn, F1 to F12 and Up, Down are ignored",
+         b"1\x1b[2~\x1b[3~\x1b[5~\x1b[6~\x1bOP\x1bOQ\x1bOR\x1bOS\x1b[15~\x1b[17~\x1b[18~"
+         b"\x1b[19~\x1b[20~\x1b[21~\x1b[23~\x1b[24~\x1b[A\x1b[B2", "12.0000"),
+        ("Shift+Tab is ignored", b"1\x1b[Z2", "12.0000"),
+        ("sequences that form no known key are dropped whole",
+         b"1\x1b[99;99;99z\x1b[?1;2$y2", "12.0000"),
+        ("Alt with a digit is a special key and ignored", b"1\x1b52", "12.0000"),
+    ]
+
+    def test_editing_keys(self):
+        for name, keys, expected in self.CASES:
+            with self.subTest(name):
+                self.product_of(keys, b"1", expected)
+
+    def test_esc_alone_erases_the_line(self):
+        pane = self.start()
+        pane.wait_line(1, PROMPT1)
+        pane.text("77")
+        pane.wait_line(2, "77")
+        pane.keys("Escape")
+        pane.wait_line(2, "")
+        pane.text("5\r4\r")
+        pane.wait_line(5, RESULT + "20.0000")
+        pane.keys("Enter")
+        self.ends_normally(pane)
+
+    def test_keypad_enter_and_slash_in_application_mode(self):
+        pane = self.start()
+        pane.wait_line(1, PROMPT1)
+        pane.bytes(b"3\x1bOM")
+        pane.wait_line(3, PROMPT2)
+        pane.bytes(b"1\x1bOo")
+        pane.wait_line(4, "1/")
+        pane.keys("Enter")
+        self.assertEqual(pane.status(), 106, "1/ is not a number")
+
+
+class Screen(ProductTest):
+    def test_a_line_longer_than_the_window_wraps_while_echoed(self):
+        pane = self.start(width=30, height=10)
+        pane.wait_line(1, PROMPT1)
+        pane.text("1" * 35)
+        pane.wait_screen([PROMPT1, "1" * 30, "1" * 5])
+        # At the left edge Backspace blanks the cell there and leaves the row above as it is.
+        pane.keys("BSpace", "BSpace", "BSpace", "BSpace", "BSpace", "BSpace")
+        pane.wait_screen([PROMPT1, "1" * 30])
+        self.assertEqual(pane.cursor(), (0, 2))
+
+    def test_the_bottom_of_a_small_window_scrolls(self):
+        pane = self.start(width=40, height=4)
+        pane.wait_line(1, PROMPT1)
+        pane.keys("2", "Enter")
+        pane.wait_line(3, PROMPT2)
+        pane.keys("3", "Enter")
+        pane.wait_screen([PROMPT2, "3", RESULT + "6.0000"])
+        self.assertEqual(pane.cursor(), (0, 3))
+        pane.keys("Enter")
+        self.ends_normally(pane)
+        # The line end of that Enter scrolled once more; the shell's line end after it too.
+        pane.wait_screen([RESULT + "6.0000", "", BACK])
+
+    def test_a_window_one_row_high_blanks_its_row_at_a_line_end(self):
+        pane = self.start("--stty", "rows", "1")
+        pane.wait_line(1, "")
+        pane.text("2 3")
+        pane.wait_line(1, "2 3")  # over the prompt, which the line end took away
+        pane.keys("Enter")
+        pane.wait_line(1, "")
+        pane.keys("Enter")
+        self.assertEqual(pane.status(), 0)
+
+    def test_a_locale_that_is_not_utf8_shows_what_it_has(self):
+        pane = self.start(env={"LANG": "C"})
+        pane.wait_line(1, "??????? 1-? ?????")
+        pane.text("2 3\r")
+        pane.wait_line(4, "????????? 6.0000")
+        pane.keys("Enter")
+        self.ends_normally(pane)
+
+    def test_a_terminal_without_a_size_gives_80_by_25(self):
+        pane = self.start("--stty", "rows", "0", "cols", "0", width=100, height=30)
+        pane.wait_line(1, PROMPT1)
+        self.assertTrue(pane.line(26).startswith("old line"), "below the window, left as it was")
+        pane.text("4" * 85)
+        pane.wait_line(3, "44444")
+        self.assertEqual(pane.line(2), "4" * 80)
+
+    def test_a_resize_during_the_run(self):
+        pane = self.start()
+        pane.wait_line(1, PROMPT1)
+        pane.tmux("resize-window", "-x", "50", "-y", "12")
+        pane.keys("2", "Space", "3", "Enter")
+        pane.wait_line(4, RESULT + "6.0000")
+        pane.tmux("resize-window", "-x", "90", "-y", "30")
+        pane.wait_screen([PROMPT1, "2 3", PROMPT2, RESULT + "6.0000"])
+        pane.keys("Enter")
+        self.ends_normally(pane)
+
+
+class Signals(ProductTest):
+    def test_ctrl_c_ends_by_sigint_with_the_terminal_restored(self):
+        pane = self.start()
+        pane.wait_line(1, PROMPT1)
+        pane.keys("1", "2")
+        pane.wait_line(2, "12")
+        pane.keys("C-c")
+        self.assertEqual(pane.status(), -signal.SIGINT)
+        self.assertEqual(pane.file("after"), pane.file("before"))
+        pane.wait_screen([PROMPT1, "12", BACK])
+
+    def test_sigterm_and_sighup_end_by_their_signal_with_the_terminal_restored(self):
+        for ending in (signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT):
+            with self.subTest(signal=ending.name):
+                pane = self.start()
+                pane.wait_line(1, PROMPT1)
+                os.kill(int(pane.file("pid")), ending)
+                self.assertEqual(pane.status(), -ending)
+                self.assertEqual(pane.file("after"), pane.file("before"))
+                pane.wait_screen([PROMPT1, BACK])
+
+    def test_ctrl_z_suspends_and_fg_repaints(self):
+        pane = Pane("bash --norc --noprofile -i")
+        self.addCleanup(pane.close)
+        pane.wait(lambda: pane.line(1), "the shell's prompt")
+        before = os.path.join(pane.dir, "before")
+        after = os.path.join(pane.dir, "after")
+        pane.text(f"stty -g > {before}; clear; {PRODUCT}\r")
+        pane.wait_screen([PROMPT1])
+        pane.keys("2")
+        pane.wait_line(2, "2")
+        pane.keys("C-z")
+        pane.wait(lambda: any("Stopped" in line for line in pane.lines()), "the job to stop")
+        pane.text("stty -a | grep -o -- ' icanon' ; echo cooked\r")
+        pane.wait(lambda: any(line == " icanon" for line in pane.lines()),
+                  "canonical input while stopped")
+        pane.text("fg\r")
+        pane.wait_screen([PROMPT1, "2"])
+        pane.keys("Space", "3", "Enter")
+        pane.wait_screen([PROMPT1, "2 3", PROMPT2, RESULT + "6.0000"])
+        pane.keys("Enter")
+        pane.wait(lambda: pane.line(6), "the shell's prompt after the program")
+        pane.text(f"echo status $?; stty -g > {after}\r")
+        pane.wait(lambda: "status 0" in pane.lines(), "the program to end with 0")
+        pane.wait(lambda: pane.file("after"), "the modes after the program")
+        self.assertEqual(pane.file("after"), pane.file("before"))
+
+
+class Redirects(ProductTest):
+    def test_input_from_a_file_output_on_the_terminal(self):
+        keys = os.path.join(self.start_dir(), "keys")
+        with open(keys, "w") as f:
+            f.write("2 3\n\n")
+        pane = self.start("--stdin", keys)
+        self.ends_normally(pane)
+        pane.wait_screen([PROMPT1, PROMPT2, RESULT + "6.0000", BACK])
+
+    def test_input_from_the_terminal_output_to_a_file(self):
+        out = os.path.join(self.start_dir(), "out")
+        pane = self.start("--stdout", out)
+        pane.wait(lambda: os.path.exists(out) and os.path.getsize(out) > 0, "the first prompt")
+        pane.text("2 3\r")
+        pane.wait(lambda: "2 3" in pane.lines(), "the terminal's own echo")
+        pane.keys("Enter")
+        self.ends_normally(pane)
+        with open(out, "rb") as f:
+            text = f.read()
+        self.assertIn(b"\x90\xa5\xa7\xe3\xab\xec\xe2\xa0\xe2  6.0000"[:10], text)
+        self.assertIn(b"6.0000\r\n", text)
+
+    def start_dir(self):
+        import tempfile
+        directory = tempfile.mkdtemp(prefix="product-redirect-")
+        self.addCleanup(lambda: __import__("shutil").rmtree(directory, ignore_errors=True))
+        return directory
+
+
+if __name__ == "__main__":
+    PRODUCT = os.path.abspath(sys.argv[1])
+    unittest.main(argv=[sys.argv[0], *sys.argv[2:]], verbosity=2)

@@ -1,0 +1,166 @@
+// Terminal input as console key events: bytes read through the call table, split between reads
+// at any point, characters turned into bytes of the input code page, and a full queue that
+// holds keys back instead of losing them.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/posix/calls.h"
+#include "platform/posix/console.h"
+#include "platform/posix/terminal.h"
+#include "platform/posix/terminal_internal.h"
+
+namespace {
+
+std::deque<std::string> reads;  // what each read call gives; an empty queue means nothing yet
+
+ssize_t scripted_read(int, void* buffer, size_t n) {
+  if (reads.empty()) return 0;
+  std::string& next = reads.front();
+  const size_t k = n < next.size() ? n : next.size();
+  std::memcpy(buffer, next.data(), k);
+  next.erase(0, k);
+  if (next.empty()) reads.pop_front();
+  return static_cast<ssize_t>(k);
+}
+
+struct Event {
+  bool down;
+  WORD vk;
+  unsigned char ch;
+  friend bool operator==(const Event&, const Event&) = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Event& e) {
+  return os << (e.down ? "down" : "up") << " vk 0x" << std::hex << e.vk << " char 0x"
+            << static_cast<int>(e.ch);
+}
+
+class TerminalInput : public ::testing::Test {
+ protected:
+  void start(TerminalEncoding encoding) {
+    ASSERT_TRUE(posix_console::attach_model({}));
+    reads.clear();
+    posix_calls.read = scripted_read;
+    terminal_input_start(0, encoding);
+  }
+  void TearDown() override {
+    terminal_input_start(-1, {});
+    posix_calls = posix_default_calls;
+  }
+
+  // The terminal sends bytes; the next poll takes them.
+  void arrive(const std::string& bytes) {
+    reads.push_back(bytes);
+    terminal_input_arrived();
+    terminal_take_input();
+  }
+
+  static std::vector<Event> events() {
+    std::vector<Event> got;
+    INPUT_RECORD r;
+    DWORD n;
+    while (ReadConsoleInputA(GetStdHandle(STD_INPUT_HANDLE), &r, 1, &n) && n == 1)
+      got.push_back({r.Event.KeyEvent.bKeyDown != 0, r.Event.KeyEvent.wVirtualKeyCode,
+                     static_cast<unsigned char>(r.Event.KeyEvent.uChar.AsciiChar)});
+    return got;
+  }
+};
+
+TEST_F(TerminalInput, CharactersBecomeBytesOfTheInputCodePage) {
+  struct Case {
+    const char* name;
+    TerminalEncoding encoding;
+    std::string bytes;
+    unsigned char character;
+  };
+  const Case cases[] = {
+      {"a digit", {true, 0}, "7", '7'},
+      {"UTF-8 er is byte E0 of 866", {true, 0}, "\xD1\x80", 0xE0},
+      {"UTF-8 capital yo is byte F0 of 866", {true, 0}, "\xD0\x81", 0xF0},
+      {"the euro sign has no byte in 866", {true, 0}, "\xE2\x82\xAC", '?'},
+      {"a character beyond the first plane", {true, 0}, "\xF0\x9F\x98\x80", '?'},
+      {"byte F0 of a 1251 terminal is er", {false, 1251}, "\xF0", 0xE0},
+      {"byte F0 of an 866 terminal is itself", {false, 866}, "\xF0", 0xF0},
+      {"byte F0 of an ASCII terminal is unknown", {false, 0}, "\xF0", '?'},
+  };
+  for (const Case& c : cases) {
+    start(c.encoding);
+    arrive(c.bytes);
+    const std::vector<Event> got = events();
+    ASSERT_EQ(got.size(), 2u) << c.name;
+    EXPECT_TRUE(got[0].down && !got[1].down) << c.name << ": key-down, then key-up";
+    EXPECT_EQ(got[0].ch, c.character) << c.name;
+    EXPECT_EQ(got[1].ch, c.character) << c.name;
+  }
+}
+
+TEST_F(TerminalInput, ASequenceSplitBetweenReadsStillDecodes) {
+  start({true, 0});
+  arrive("1\x1B[");
+  EXPECT_EQ(events(), (std::vector<Event>{{true, '1', '1'}, {false, '1', '1'}}));
+  arrive("1;5");
+  EXPECT_TRUE(events().empty()) << "the sequence is not complete yet";
+  arrive("D2");
+  EXPECT_EQ(events(),
+            (std::vector<Event>{
+                {true, VK_LEFT, 0}, {false, VK_LEFT, 0}, {true, '2', '2'}, {false, '2', '2'}}));
+}
+
+TEST_F(TerminalInput, ALoneEscWaitsForWhatFollows) {
+  start({true, 0});
+  arrive("\x1B");
+  EXPECT_TRUE(events().empty()) << "an ESC that may begin a sequence is not a key at once";
+  arrive("[A");
+  EXPECT_EQ(events(), (std::vector<Event>{{true, VK_UP, 0}, {false, VK_UP, 0}}));
+}
+
+TEST_F(TerminalInput, UnknownSequencesAreDroppedAndTheKeysAfterThemKept) {
+  start({true, 0});
+  arrive("\x1B[99;99z\x1B[?5$y3");
+  EXPECT_EQ(events(), (std::vector<Event>{{true, '3', '3'}, {false, '3', '3'}}));
+}
+
+TEST_F(TerminalInput, AFullQueueHoldsKeysBackInOrder) {
+  start({true, 0});
+  INPUT_RECORD filler = {};
+  filler.EventType = KEY_EVENT;
+  while (posix_console::pending_events() + 1 < posix_console::QUEUE_SIZE)
+    ASSERT_TRUE(posix_console::push_event(filler));
+  arrive("45");
+  EXPECT_EQ(posix_console::pending_events(), posix_console::QUEUE_SIZE - 1) << "no room for both";
+  events();
+  terminal_take_input();
+  EXPECT_EQ(events(),
+            (std::vector<Event>{
+                {true, '4', '4'}, {false, '4', '4'}, {true, '5', '5'}, {false, '5', '5'}}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TerminalEncoding, ByTheLocalesCodesetName) {
+  struct Case {
+    const char* codeset;
+    bool utf8;
+    UINT codepage;
+  };
+  const Case cases[] = {
+      {"UTF-8", true, 0},           {"utf8", true, 0},
+      {"CP1251", false, 1251},      {"WINDOWS-1251", false, 1251},
+      {"IBM866", false, 866},       {"cp866", false, 866},
+      {"ANSI_X3.4-1968", false, 0}, {"ISO-8859-5", false, 0},
+      {"UTF-16", false, 0},
+  };
+  for (const Case& c : cases) {
+    const TerminalEncoding e = encoding_of_codeset(c.codeset);
+    EXPECT_EQ(e.utf8, c.utf8) << c.codeset;
+    EXPECT_EQ(e.codepage, c.codepage) << c.codeset;
+  }
+}
+
+}  // namespace
