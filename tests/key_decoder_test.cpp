@@ -274,6 +274,41 @@ const Case PROTOCOL[] = {
       {R, 0x12, 0x38, 0, NUM}}},
 };
 
+// What kitty sends for keys typed on a virtual X display (xdotool): a modifier key's own press
+// may come without its bit and its release with it, where a console reports the state after
+// the event. Num Lock is pressed and released around each keypad digit.
+const Case KITTY[] = {
+    {"Ctrl pressed", "\x1b[57442u", {{P, 0x11, 0x1D, 0, LCTRL}}},
+    {"Ctrl released", "\x1b[57442;5:3u", {{R, 0x11, 0x1D, 0, 0}}},
+    {"right Ctrl released", "\x1b[57448;5:3u", {{R, 0x11, 0x1D, 0, ENH}}},
+    {"Shift pressed", "\x1b[57441u", {{P, 0x10, 0x2A, 0, SHIFT}}},
+    {"right Shift released", "\x1b[57447;2:3u", {{R, 0x10, 0x36, 0, 0}}},
+    {"Alt released", "\x1b[57443;3:3u", {{R, 0x12, 0x38, 0, 0}}},
+    {"right Alt pressed", "\x1b[57449u", {{P, 0x12, 0x38, 0, RALT | ENH}}},
+    {"Ctrl+C, c released after Ctrl",
+     "\x1b[57442u\x1b[99;5u\x1b[57442;5:3u\x1b[99;1:3u",
+     {{P, 0x11, 0x1D, 0, LCTRL},
+      {P, 0x43, 0x2E, 3, LCTRL},
+      {R, 0x11, 0x1D, 0, 0},
+      {R, 0x43, 0x2E, 'c', 0}}},
+    {"the Linefeed key is Enter, as LF is",
+     "\x1b[10u\x1b[10;1:3u",
+     {{P, 0x0D, 0x1C, 13, 0}, {R, 0x0D, 0x1C, 13, 0}}},
+    {"Alt+keypad 1 2",
+     "\x1b[57443;3u\x1b[57360;3u\x1b[57400;131u\x1b[57360;131:3u\x1b[57400;131:3u"
+     "\x1b[57360;131u\x1b[57401;131u\x1b[57360;131:3u\x1b[57401;3:3u\x1b[57443;3:3u",
+     {{P, 0x12, 0x38, 0, LALT},
+      {P, 0x90, 0x45, 0, LALT | ENH},
+      {P, 0x61, 0x4F, '1', NUM | LALT},
+      {R, 0x90, 0x45, 0, NUM | LALT | ENH},
+      {R, 0x61, 0x4F, '1', NUM | LALT},
+      {P, 0x90, 0x45, 0, NUM | LALT | ENH},
+      {P, 0x62, 0x50, '2', NUM | LALT},
+      {R, 0x90, 0x45, 0, NUM | LALT | ENH},
+      {R, 0x62, 0x50, '2', LALT},
+      {R, 0x12, 0x38, 0, 0}}},
+};
+
 // Complete sequences that stand for no key are dropped whole, and nothing after them is lost.
 const Case DROPPED[] = {
     {"bracketed paste keeps only the text", "\x1b[200~x\x1b[201~", {{C, 0x58, 0x2D, 'x', 0}}, 12},
@@ -335,6 +370,7 @@ std::string name_of(const ::testing::TestParamInfo<Case>& info) {
 INSTANTIATE_TEST_SUITE_P(Classic, KeyTable, ::testing::ValuesIn(CLASSIC), name_of);
 INSTANTIATE_TEST_SUITE_P(Utf8, KeyTable, ::testing::ValuesIn(UTF8), name_of);
 INSTANTIATE_TEST_SUITE_P(Protocol, KeyTable, ::testing::ValuesIn(PROTOCOL), name_of);
+INSTANTIATE_TEST_SUITE_P(Kitty, KeyTable, ::testing::ValuesIn(KITTY), name_of);
 INSTANTIATE_TEST_SUITE_P(Dropped, KeyTable, ::testing::ValuesIn(DROPPED), name_of);
 
 DecodeResult decode(const std::string& bytes, bool idle) {

@@ -147,6 +147,21 @@ TEST_F(TerminalInput, AKeyWithAltIsAWholeStrokeOfAltAsWell) {
   }
 }
 
+TEST_F(TerminalInput, BytesReadBeforeTheStartComeFirstAndSequencesGoOnAcrossThem) {
+  ASSERT_TRUE(posix_console::attach_model({}));
+  reads.clear();
+  posix_calls.read = scripted_read;
+  const BYTE typed[] = {'1', 0x1B, '['};
+  terminal_input_start(0, {true, 0}, typed);
+  arrive("A2");
+  EXPECT_EQ(events(), (std::vector<Event>{{true, '1', '1'},
+                                          {false, '1', '1'},
+                                          {true, VK_UP, 0},
+                                          {false, VK_UP, 0},
+                                          {true, '2', '2'},
+                                          {false, '2', '2'}}));
+}
+
 TEST_F(TerminalInput, AFullQueueHoldsKeysBackInOrder) {
   start({true, 0});
   INPUT_RECORD filler = {};

@@ -6,7 +6,8 @@
 namespace {
 
 constexpr std::uint32_t KP_0 = 57399, KP_EQUAL = 57415;
-constexpr std::uint32_t RIGHT_CTRL = 57448, RIGHT_ALT = 57449;
+constexpr std::uint32_t LEFT_SHIFT = 57441, LEFT_CTRL = 57442, LEFT_ALT = 57443;
+constexpr std::uint32_t RIGHT_SHIFT = 57447, RIGHT_CTRL = 57448, RIGHT_ALT = 57449;
 // The protocol's functional keys take the private-use codes; no text key has one of these.
 constexpr std::uint32_t FIRST_FUNCTIONAL = 57344, LAST_FUNCTIONAL = 63743;
 constexpr std::uint32_t FIRST_SURROGATE = 0xD800, LAST_SURROGATE = 0xDFFF;
@@ -21,6 +22,7 @@ struct ProtocolKey {
 // bit; super, hyper and meta have no console key and are left out.
 constexpr ProtocolKey FUNCTIONAL_KEYS[] = {
     {9, KEY_TAB},
+    {10, KEY_ENTER},  // the Linefeed key, as a classic terminal's LF
     {13, KEY_ENTER},
     {27, KEY_ESCAPE},
     {127, KEY_BACKSPACE},
@@ -45,10 +47,10 @@ constexpr ProtocolKey FUNCTIONAL_KEYS[] = {
     {57425, {VK_INSERT, 0x52}},  // keypad Insert
     {57426, {VK_DELETE, 0x53}},  // keypad Delete
     {57427, KEYPAD_BEGIN},
-    {57441, {VK_SHIFT, 0x2A}},    // left Shift
-    {57442, {VK_CONTROL, 0x1D}},  // left Ctrl
-    {57443, {VK_MENU, 0x38}},     // left Alt
-    {57447, {VK_SHIFT, 0x36}},    // right Shift
+    {LEFT_SHIFT, {VK_SHIFT, 0x2A}},
+    {LEFT_CTRL, {VK_CONTROL, 0x1D}},
+    {LEFT_ALT, {VK_MENU, 0x38}},
+    {RIGHT_SHIFT, {VK_SHIFT, 0x36}},
     {RIGHT_CTRL, {VK_CONTROL, 0x1D, 0, 0, ENHANCED_KEY}},
     {RIGHT_ALT, {VK_MENU, 0x38, 0, 0, ENHANCED_KEY}},
 };
@@ -59,12 +61,29 @@ bool is_text(std::uint32_t code) {
   return code < FIRST_FUNCTIONAL || code > LAST_FUNCTIONAL;
 }
 
-// The modifiers report no side; a right-hand modifier key's own event holds its own side.
-DWORD own_side(std::uint32_t code, DWORD state) {
-  if (code == RIGHT_CTRL && (state & LEFT_CTRL_PRESSED))
-    return state ^ (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED);
-  if (code == RIGHT_ALT && (state & LEFT_ALT_PRESSED))
-    return state ^ (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED);
+struct ModifierKey {
+  std::uint32_t code;
+  DWORD reported;  // the protocol gives no side: a held modifier comes as its left key's bit
+  DWORD own;
+};
+
+constexpr ModifierKey MODIFIER_KEYS[] = {
+    {LEFT_SHIFT, SHIFT_PRESSED, SHIFT_PRESSED},
+    {RIGHT_SHIFT, SHIFT_PRESSED, SHIFT_PRESSED},
+    {LEFT_CTRL, LEFT_CTRL_PRESSED, LEFT_CTRL_PRESSED},
+    {RIGHT_CTRL, LEFT_CTRL_PRESSED, RIGHT_CTRL_PRESSED},
+    {LEFT_ALT, LEFT_ALT_PRESSED, LEFT_ALT_PRESSED},
+    {RIGHT_ALT, LEFT_ALT_PRESSED, RIGHT_ALT_PRESSED},
+};
+
+// A modifier key's own event carries the state after it, as a console reports it: its own bit
+// while it is down, none once it is up. Terminals differ on whether the bit is in the event.
+DWORD own_state(std::uint32_t code, DWORD state, KeyStroke stroke) {
+  for (const ModifierKey& m : MODIFIER_KEYS) {
+    if (m.code != code) continue;
+    state &= ~m.reported;
+    return stroke == KeyStroke::release ? state : state | m.own;
+  }
   return state;
 }
 
@@ -75,7 +94,7 @@ std::optional<DecodedKey> protocol_key(std::uint32_t code, DWORD state, KeyStrok
     return named_key_event(KEYPAD_DIGITS[code - KP_0], state, stroke);
   if (code == KP_EQUAL) return text_key_event('=', state, stroke);
   for (const ProtocolKey& k : FUNCTIONAL_KEYS)
-    if (k.code == code) return named_key_event(k.key, own_side(code, state), stroke);
+    if (k.code == code) return named_key_event(k.key, own_state(code, state, stroke), stroke);
   if (is_text(code)) return text_key_event(code, state, stroke);
   return std::nullopt;
 }

@@ -8,12 +8,15 @@
 
 #include "platform/posix/calls.h"
 #include "platform/posix/console.h"
+#include "platform/posix/keyboard_protocol.h"
 #include "platform/posix/terminal_internal.h"
 
 namespace {
 
 constexpr int FALLBACK_WIDTH = 80, FALLBACK_HEIGHT = 25;
 constexpr int STD_IN = 0, STD_OUT = 1, STD_ERR = 2;
+// Room for keys typed before the terminal has answered the start-up query.
+constexpr std::size_t TYPED_AHEAD = 4 * MAX_KEY_SEQUENCE;
 
 int input_fd = -1;
 
@@ -52,7 +55,9 @@ void terminal_attach() {
   terminal_modes_start(screen_fd, keys ? STD_IN : -1);
   if (keys) {
     input_fd = STD_IN;
-    terminal_input_start(STD_IN, encoding);
+    BYTE typed[TYPED_AHEAD];
+    const std::size_t length = keyboard_protocol_start(STD_IN, screen_fd, typed);
+    terminal_input_start(STD_IN, encoding, {typed, length});
   }
 }
 
@@ -72,5 +77,6 @@ bool terminal_wait(DWORD milliseconds) {
 
 void terminal_leave() {
   terminal_flush();
+  keyboard_protocol_leave();
   posix_terminal_restore();
 }

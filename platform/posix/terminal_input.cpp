@@ -1,8 +1,10 @@
 // Console input from the terminal: its bytes gathered across reads and decoded into key events
 // on the console's queue; a lone ESC counts as the Esc key only once the terminal has been
 // quiet for a short while, since it also begins every sequence and the Alt prefix.
+#include <signal.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -10,6 +12,7 @@
 #include "platform/posix/codepages.h"
 #include "platform/posix/console.h"
 #include "platform/posix/key_decoder.h"
+#include "platform/posix/keyboard_protocol.h"
 #include "platform/posix/terminal.h"
 #include "platform/posix/terminal_internal.h"
 
@@ -83,8 +86,22 @@ void push_alt(const DecodedKey& key, bool down) {
   posix_console::push_event(event);
 }
 
-// A key of a classic terminal is both its press and its release.
+bool ignored(int signal) {
+  struct sigaction action;
+  return sigaction(signal, nullptr, &action) == 0 && action.sa_handler == SIG_IGN;
+}
+
+// A key of a classic terminal is both its press and its release. A key whose control character
+// the terminal driver would have turned into a signal is no key: it raises that signal, unless
+// ignored, with the terminal given classic keys first for whoever reads it next (a resume
+// brings the protocol back once the process has the terminal again).
 void push_key(const DecodedKey& key) {
+  if (const int signal = keyboard_protocol_signal(key)) {
+    if (ignored(signal)) return;
+    keyboard_protocol_leave();
+    kill(0, signal);  // the driver signals the whole foreground process group
+    return;
+  }
   const bool alt_stroke = brings_alt_stroke(key);
   if (alt_stroke) push_alt(key, true);
   INPUT_RECORD event = {};
@@ -124,10 +141,12 @@ void decode(bool idle) {
 
 }  // namespace
 
-void terminal_input_start(int fd, TerminalEncoding e) {
+void terminal_input_start(int fd, TerminalEncoding e, std::span<const BYTE> first) {
   in_fd = fd;
   encoding = e;
-  pending_length = 0;
+  pending_length = std::min(first.size(), sizeof pending);
+  std::copy_n(first.begin(), pending_length, pending);
+  last_arrival = now_milliseconds();
   may_have_bytes = true;
 }
 

@@ -1,6 +1,8 @@
 // What the terminal backend's files share among themselves.
 #pragma once
 
+#include <span>
+
 #include "platform/posix/terminal_encoding.h"
 #include "platform/win32.h"
 
@@ -25,8 +27,9 @@ void terminal_send_exit_sequence();
 // screen is mirrored to.
 void terminal_modes_start(int screen_fd, int input_fd);
 
-// Console input from now on comes from the terminal on fd, its characters in encoding.
-void terminal_input_start(int fd, TerminalEncoding encoding);
+// Console input from now on comes from the terminal on fd, its characters in encoding; first
+// come the bytes already read from it (keys typed while the start-up awaited its answers).
+void terminal_input_start(int fd, TerminalEncoding encoding, std::span<const BYTE> first = {});
 
 // A wait on the terminal ended early: there may be bytes to read. Without it the input is
 // only read when the terminal has just been attached, so that an idle poll costs one call.

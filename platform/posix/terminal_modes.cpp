@@ -6,6 +6,7 @@
 #include <csignal>
 #include <initializer_list>
 
+#include "platform/posix/keyboard_protocol.h"
 #include "platform/posix/terminal.h"
 #include "platform/posix/terminal_internal.h"
 
@@ -75,6 +76,7 @@ void terminal_check_signals() {
   if (resumed) {
     resumed = 0;
     if (mode_fd >= 0) enter_raw_mode();
+    keyboard_protocol_resume();
     terminal_mirror_repaint();
   }
   if (resized) {
@@ -86,6 +88,7 @@ void terminal_check_signals() {
 }
 
 void posix_terminal_restore() {
+  keyboard_protocol_pop();
   terminal_send_exit_sequence();
   if (mode_fd >= 0) tcsetattr(mode_fd, TCSANOW, &saved_modes);
 }

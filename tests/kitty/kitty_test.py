@@ -1,0 +1,105 @@
+#!/usr/bin/env python3
+"""The product program in a real kitty on a virtual X display, typed at with true key presses
+and releases: Alt+keypad numbers work, and the shell around the program gets classic keys
+whenever the program gives the terminal back.
+
+usage: kitty_test.py PRODUCT [unittest arguments, such as a class name]"""
+
+import os
+import shutil
+import signal
+import sys
+import tempfile
+import unittest
+
+from kitty import Display, Kitty, read
+
+PRODUCT = None
+
+# What the screen shows: the prompts' CP866 bytes through the ANSI code page 1251, the product
+# line (its CP866 blank 0xA0 is a no-break space in 1251), and byte 128 through 1251.
+PROMPT_1 = "‚ўҐ¤ЁвҐ 1-Ґ зЁб«®"
+PROMPT_2 = "‚ўҐ¤ЁвҐ 2-Ґ зЁб«®"
+RESULT = "ђҐ§г«мв\u00a0в "
+BYTE_128 = "Ђ"
+SHELL_PROMPT = "$"
+
+
+class KittyTest(unittest.TestCase):
+    def start(self, command, env=None):
+        directory = tempfile.mkdtemp(prefix="product-kitty-")
+        self.addCleanup(shutil.rmtree, directory, ignore_errors=True)
+        display = Display(directory)
+        self.addCleanup(display.close)
+        kitty = Kitty(directory, display, command, env)
+        self.addCleanup(kitty.close)
+        return kitty, directory
+
+
+class AltKeypad(KittyTest):
+    def test_alt_keypad_numbers_type_their_bytes(self):
+        kitty, directory = self.start(["sh", "-c", '"$1"; echo $? > status', "sh", PRODUCT])
+        kitty.wait_lines("the first prompt", [PROMPT_1])
+        kitty.alt_keypad("50")  # "2"
+        kitty.keys("key", "Return", "key", "3", "key", "Return")
+        kitty.wait_lines("the product", [PROMPT_1, "2", PROMPT_2, "3", RESULT + "6.0000"])
+        kitty.alt_keypad("128")
+        kitty.wait_lines("the echo of byte 128",
+                         [PROMPT_1, "2", PROMPT_2, "3", RESULT + "6.0000", BYTE_128])
+        kitty.keys("key", "Return")
+        status = os.path.join(directory, "status")
+        kitty.wait("the program's end", lambda: os.path.exists(status) and read(status).strip())
+        self.assertEqual(read(status).strip(), "0")
+
+
+class Shell(KittyTest):
+    """The program started from an interactive shell in kitty."""
+
+    def start_from_shell(self):
+        """Gives kitty and the program's process id once the program shows its first prompt."""
+        kitty, directory = self.start(["bash", "--norc", "--noprofile", "-i"],
+                                      {"PS1": SHELL_PROMPT + " ", "PRODUCT": PRODUCT})
+        kitty.wait_lines("the shell's prompt", [SHELL_PROMPT])
+        kitty.type("sh -c 'echo $$ > pid; exec \"$PRODUCT\"'")
+        kitty.keys("key", "Return")
+        kitty.wait_lines("the first prompt", [PROMPT_1])
+        return kitty, int(read(os.path.join(directory, "pid")))
+
+    def ends_with_status(self, kitty, status):
+        """The shell's next command line shows no stray key, and the program's status."""
+        kitty.wait("the shell's prompt", lambda: kitty.lines()[-1:] == [SHELL_PROMPT])
+        kitty.type("echo status $?")
+        kitty.keys("key", "Return")
+        expected = [f"{SHELL_PROMPT} echo status $?", f"status {status}", SHELL_PROMPT]
+        kitty.wait("the status", lambda: kitty.lines()[-3:] == expected)
+
+    def test_suspended_the_shell_gets_classic_keys_and_after_fg_alt_keypad_works(self):
+        kitty, _ = self.start_from_shell()
+        kitty.keys("key", "ctrl+z")
+        kitty.wait("the job to stop", lambda: any("Stopped" in line for line in kitty.lines()))
+        kitty.type("echo classic")
+        kitty.keys("key", "Return")
+        kitty.wait("the shell's echo", lambda: "classic" in kitty.lines())
+        kitty.type("fg")
+        kitty.keys("key", "Return")
+        kitty.wait_lines("the program repainted", [PROMPT_1])
+        kitty.alt_keypad("50")
+        kitty.keys("key", "space", "key", "3", "key", "Return")
+        kitty.wait_lines("the product", [PROMPT_1, "2 3", PROMPT_2, RESULT + "6.0000"])
+        kitty.keys("key", "Return")
+        self.ends_with_status(kitty, 0)
+
+    def test_ctrl_c_ends_the_program_by_its_signal(self):
+        kitty, _ = self.start_from_shell()
+        kitty.keys("key", "ctrl+c")
+        self.ends_with_status(kitty, 130)
+
+    def test_a_signal_from_elsewhere_gives_the_shell_classic_keys(self):
+        kitty, pid = self.start_from_shell()
+        os.kill(pid, signal.SIGTERM)
+        self.ends_with_status(kitty, 128 + signal.SIGTERM)
+
+
+if __name__ == "__main__":
+    PRODUCT = os.path.abspath(sys.argv[1])
+    unittest.main(argv=[sys.argv[0], *sys.argv[2:]], verbosity=2)
