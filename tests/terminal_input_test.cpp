@@ -132,11 +132,7 @@ TEST_F(TerminalInput, AKeyWithAltIsAWholeStrokeOfAltAsWell) {
   };
   const Case cases[] = {
       {"Alt+End in CSI form", "\x1B[1;3F", {true, VK_END, 0}, {false, VK_END, 0}},
-      {"Alt as the ESC prefix of a digit",
-       "\x1B"
-       "5",
-       {true, '5', '5'},
-       {false, '5', '5'}},
+      {"Alt as the ESC prefix of the digit 5", "\x1B\x35", {true, '5', '5'}, {false, '5', '5'}},
   };
   for (const Case& c : cases) {
     start({true, 0});
