@@ -9,8 +9,6 @@
 
 namespace {
 
-using namespace product;
-
 const std::string kPrompt1 = "\x82\xA2\xA5\xA4\xA8\xE2\xA5 1-\xA5 \xE7\xA8\xE1\xAB\xAE\r\n";
 const std::string kPrompt2 = "\x82\xA2\xA5\xA4\xA8\xE2\xA5 2-\xA5 \xE7\xA8\xE1\xAB\xAE\r\n";
 const std::string kResult = "\x90\xA5\xA7\xE3\xAB\xEC\xE2\xA0\xE2 ";
@@ -61,6 +59,40 @@ TEST(Program, TokenLongerThan255BytesIsCut) {
   child::Result r = run(ones + "\n\n");
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out, dialogue(" 1.23456790123457E+298"));
+}
+
+const char kMain[] = "product::main()";
+const char kReadReal[] = "product::READREAL(product::TEXTREC&)";
+const char kStartUp[] = "product::EXE_ENTRY(product::ENTRYINFORMATION const&)";
+
+// The routine of the program whose text holds the printed address.
+std::string routine(const std::string& digits) {
+  static const symbols::Table table(PRODUCT_PATH);
+  EXPECT_GT(table.size(), 0u) << "nm lists the program's symbols";
+  return table.routine_at(report::value(digits));
+}
+
+struct ErrorCase {
+  const char* what;
+  std::string input;
+  std::string before;  // what the program wrote before the report
+  int error;
+  const char* where;  // the routine in which the error surfaced
+};
+
+// The report follows what was written before it: the number, the address where the error
+// surfaced twice, then the return from main into start-up, then an empty line.
+void expect_report(const child::Result& r, const ErrorCase& c) {
+  EXPECT_EQ(r.exit_code, c.error) << c.what;
+  const report::Report got = report::parse(r.out);
+  ASSERT_TRUE(got.found) << c.what << ": " << r.out;
+  EXPECT_EQ(got.number, static_cast<unsigned>(c.error)) << c.what;
+  EXPECT_EQ(r.out.substr(0, got.begin), c.before) << c.what;
+  EXPECT_EQ(got.end, r.out.size()) << c.what << ": nothing follows the report";
+  EXPECT_EQ(got.first_line_address, got.at) << c.what;
+  EXPECT_EQ(routine(got.at), c.where) << c.what;
+  ASSERT_EQ(got.backtrace.size(), 1u) << c.what;
+  EXPECT_EQ(routine(got.backtrace[0]), kStartUp) << c.what;
 }
 
 TEST(Program, InputErrorsEndWith106) {
