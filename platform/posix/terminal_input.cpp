@@ -2,13 +2,13 @@
 // on the console's queue; a lone ESC counts as the Esc key only once the terminal has been
 // quiet for a short while, since it also begins every sequence and the Alt prefix.
 #include <signal.h>
-#include <time.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "platform/posix/calls.h"
+#include "platform/posix/clock.h"
 #include "platform/posix/codepages.h"
 #include "platform/posix/console.h"
 #include "platform/posix/key_decoder.h"
@@ -30,13 +30,6 @@ bool may_have_bytes;  // no wait since the last read has found the terminal quie
 BYTE pending[4 * MAX_KEY_SEQUENCE];
 std::size_t pending_length;
 long long last_arrival;  // milliseconds on the monotonic clock
-
-long long now_milliseconds() {
-  constexpr long long PER_SECOND = 1000, NANOSECONDS_PER = 1000000;
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return t.tv_sec * PER_SECOND + t.tv_nsec / NANOSECONDS_PER;
-}
 
 // Takes what the terminal has sent without waiting (raw mode reads give what is there).
 void read_available() {
