@@ -19,7 +19,7 @@ BUILDS := build-release build-default build-sanitize build-windows
 # Lines of a failed build's log that are progress, not diagnostics.
 BUILD_NOISE := ^\[ *[0-9]+%\]|^g?make\[[0-9]+\]: (Entering|Leaving) directory|^Consolidate compiler
 
-.PHONY: all build run windows test install package format format-check bench clean $(BUILDS)
+.PHONY: all build run windows test install package format format-check bench fuzz clean $(BUILDS)
 
 all: build
 
@@ -57,6 +57,10 @@ format:
 
 format-check:
 	@clang-format --dry-run -Werror $(CXX_SOURCES)
+
+# Every fuzz target for FUZZ_SECONDS each (clang with its fuzzing engine).
+fuzz:
+	FUZZ_SECONDS=$(or $(FUZZ_SECONDS),60) fuzz/run.sh
 
 bench: build-default
 	./$(dir_default)/bench/product_bench

@@ -1,6 +1,8 @@
 // The whole program over pipes: the dialogue's bytes, its results and its exit codes.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstring>
 #include <string>
 
 #include "support/child.h"
@@ -167,6 +169,15 @@ TEST(Program, NonBlockingDescriptorsAreWaitedFor) {
   EXPECT_TRUE(out.waited) << "the program waits until the full pipe takes bytes again";
   EXPECT_EQ(out.exit_code, 0);
   EXPECT_EQ(out.out, dialogue("6.0000"));
+}
+
+TEST(Program, SignalsWhileWaitingOverAPipeEndTheDefaultWay) {
+  for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+    child::Result r = child::run_until_signal(PRODUCT_PATH, "2\n", sig);
+    EXPECT_TRUE(r.waited) << strsignal(sig) << ": the program waits for the second number";
+    EXPECT_EQ(r.signal, sig) << strsignal(sig);
+    EXPECT_EQ(r.out, kPrompt1 + kPrompt2) << strsignal(sig) << ": what was written stays written";
+  }
 }
 
 }  // namespace

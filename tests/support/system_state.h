@@ -4,6 +4,7 @@
 #pragma once
 
 #include "console/crt.h"
+#include "lifecycle/lifecycle.h"
 #include "platform/posix/calls.h"
 #include "textio/textrec.h"
 
@@ -12,6 +13,11 @@ namespace support {
 inline void reset_system_state() {
   using namespace product;
   INOUTRES = 0;
+  operatingsystem_result = 0;
+  ERRORCODE = 0;
+  ERRORADDR = ERRORBASE = nullptr;
+  EXCEPTLEVEL = 0;
+  EXITPROC = INITPROC = nullptr;
   ERRNO = 0;
   for (TEXTREC* t : {&INPUT, &OUTPUT, &ERROUTPUT, &STDOUT, &STDERR}) *t = TEXTREC{};
   STDINPUTHANDLE = STDOUTPUTHANDLE = STDERRORHANDLE = nullptr;
