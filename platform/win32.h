@@ -205,6 +205,7 @@ struct INPUT_RECORD {
 };
 
 inline constexpr WORD KEY_EVENT = 0x0001;
+inline constexpr WORD MOUSE_EVENT = 0x0002;
 
 inline constexpr DWORD RIGHT_ALT_PRESSED = 0x0001;
 inline constexpr DWORD LEFT_ALT_PRESSED = 0x0002;
