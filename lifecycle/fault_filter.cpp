@@ -21,22 +21,22 @@ constexpr DWORD FIRST_ERROR_CODE = 0xC0000000;
 
 RunTimeError classify(DWORD code) {
   switch (code) {
-    case STATUS_ACCESS_VIOLATION: return {216, true};
-    case STATUS_ILLEGAL_INSTRUCTION: return {216, true};
-    case STATUS_ARRAY_BOUNDS_EXCEEDED: return {201, false};
-    case STATUS_FLOAT_DENORMAL_OPERAND: return {206, true};
-    case STATUS_FLOAT_DIVIDE_BY_ZERO: return {200, true};
-    case STATUS_FLOAT_INEXACT_RESULT: return {207, true};
-    case STATUS_FLOAT_INVALID_OPERATION: return {207, true};
-    case STATUS_FLOAT_OVERFLOW: return {205, true};
-    case STATUS_FLOAT_STACK_CHECK: return {207, true};
-    case STATUS_FLOAT_UNDERFLOW: return {206, true};
-    case STATUS_INTEGER_DIVIDE_BY_ZERO: return {200, true};
-    case STATUS_INTEGER_OVERFLOW: return {215, false};
-    case STATUS_PRIVILEGED_INSTRUCTION: return {218, false};
-    case STATUS_STACK_OVERFLOW: return {202, false};
-    case STATUS_CONTROL_C_EXIT: return {217, true};
-    default: return {code >= FIRST_ERROR_CODE ? 217 : 255, true};
+    case STATUS_ACCESS_VIOLATION: return {RTE_ACCESS_VIOLATION, true};
+    case STATUS_ILLEGAL_INSTRUCTION: return {RTE_ACCESS_VIOLATION, true};
+    case STATUS_ARRAY_BOUNDS_EXCEEDED: return {RTE_BOUNDS_EXCEEDED, false};
+    case STATUS_FLOAT_DENORMAL_OPERAND: return {RTE_FLOAT_UNDERFLOW, true};
+    case STATUS_FLOAT_DIVIDE_BY_ZERO: return {RTE_DIVISION_BY_ZERO, true};
+    case STATUS_FLOAT_INEXACT_RESULT: return {RTE_INVALID_FLOAT_OPERATION, true};
+    case STATUS_FLOAT_INVALID_OPERATION: return {RTE_INVALID_FLOAT_OPERATION, true};
+    case STATUS_FLOAT_OVERFLOW: return {RTE_FLOAT_OVERFLOW, true};
+    case STATUS_FLOAT_STACK_CHECK: return {RTE_INVALID_FLOAT_OPERATION, true};
+    case STATUS_FLOAT_UNDERFLOW: return {RTE_FLOAT_UNDERFLOW, true};
+    case STATUS_INTEGER_DIVIDE_BY_ZERO: return {RTE_DIVISION_BY_ZERO, true};
+    case STATUS_INTEGER_OVERFLOW: return {RTE_INTEGER_OVERFLOW, false};
+    case STATUS_PRIVILEGED_INSTRUCTION: return {RTE_PRIVILEGED_INSTRUCTION, false};
+    case STATUS_STACK_OVERFLOW: return {RTE_STACK_OVERFLOW, false};
+    case STATUS_CONTROL_C_EXIT: return {RTE_SYSTEM_EXCEPTION, true};
+    default: return {code >= FIRST_ERROR_CODE ? RTE_SYSTEM_EXCEPTION : RTE_UNKNOWN_EXCEPTION, true};
   }
 }
 

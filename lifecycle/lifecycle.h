@@ -100,6 +100,19 @@ void IOCHECK();
 [[noreturn]] void HANDLEERRORADDRFRAME(std::int32_t number, void* address, void* frame);
 [[noreturn]] void RUNERROR(std::uint16_t number);
 
+// The run-time errors that processor faults become.
+inline constexpr std::int32_t RTE_DIVISION_BY_ZERO = 200;  // floating-point or integer
+inline constexpr std::int32_t RTE_BOUNDS_EXCEEDED = 201;
+inline constexpr std::int32_t RTE_STACK_OVERFLOW = 202;
+inline constexpr std::int32_t RTE_FLOAT_OVERFLOW = 205;
+inline constexpr std::int32_t RTE_FLOAT_UNDERFLOW = 206;  // or a denormal operand
+inline constexpr std::int32_t RTE_INVALID_FLOAT_OPERATION = 207;
+inline constexpr std::int32_t RTE_INTEGER_OVERFLOW = 215;
+inline constexpr std::int32_t RTE_ACCESS_VIOLATION = 216;  // or an illegal instruction
+inline constexpr std::int32_t RTE_SYSTEM_EXCEPTION = 217;  // Ctrl+C and every other error code
+inline constexpr std::int32_t RTE_PRIVILEGED_INSTRUCTION = 218;
+inline constexpr std::int32_t RTE_UNKNOWN_EXCEPTION = 255;
+
 // The fault filter, and where a fault it hands over is taken up.
 LONG WINAPI SYSWIN32_I386_EXCEPTION_HANDLER(EXCEPTION_POINTERS* excep);
 void JUMPTOHANDLEERRORFRAME();

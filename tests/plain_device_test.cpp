@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/posix/process.h"
+#include "platform/process.h"
 #include "support/faults.h"
 #include "support/system_state.h"
 #include "textio/textrec.h"
@@ -97,7 +97,7 @@ TEST_F(PlainDevice, FullDeviceFailsWith101AndDropsTheBytes) {
 }
 
 TEST_F(PlainDevice, ClosedPipeFailsWith101WithoutASignal) {
-  posix_process_setup();  // as the program's entry does
+  platform_process_setup();  // as the program's entry does
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   close(fds[0]);

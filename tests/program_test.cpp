@@ -8,11 +8,8 @@
 #include "support/child.h"
 #include "support/report.h"
 #include "support/symbols.h"
-#include "textio/real_text.h"
 
 namespace {
-
-using namespace product;
 
 const std::string kPrompt1 = "\x82\xA2\xA5\xA4\xA8\xE2\xA5 1-\xA5 \xE7\xA8\xE1\xAB\xAE\r\n";
 const std::string kPrompt2 = "\x82\xA2\xA5\xA4\xA8\xE2\xA5 2-\xA5 \xE7\xA8\xE1\xAB\xAE\r\n";
@@ -58,21 +55,12 @@ TEST(Program, Products) {
 }
 
 TEST(Program, TokenLongerThan255BytesIsCut) {
-  // The first 255 digits make the first number; the other 45 begin the second.
+  // The first 255 ones make the first number; the other 45 begin the second. Their product,
+  // 1.2345679012345679...e298, shows its first 15 digits.
   const std::string ones(300, '1');
   child::Result r = run(ones + "\n\n");
-  std::int32_t position;
-  double first =
-      static_cast<double>(VAL_REAL(ShortString<255>(ones.substr(0, 255).c_str()), position));
-  double second =
-      static_cast<double>(VAL_REAL(ShortString<255>(ones.substr(255).c_str()), position));
-  long double p = static_cast<long double>(second);
-  p = p * static_cast<long double>(first);
-  ShortString<255> text;
-  STR_REAL(4, 4, static_cast<double>(p), 1, text);
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.out,
-            dialogue(std::string(reinterpret_cast<const char*>(text.text()), text.length())));
+  EXPECT_EQ(r.out, dialogue(" 1.23456790123457E+298"));
 }
 
 const char kMain[] = "product::main()";

@@ -142,9 +142,10 @@ TEST(StrReal, OtherSettings) {
 }
 
 TEST(StrReal, OtherRealTypes) {
-  EXPECT_EQ(str_real(1.0L / 3, -32767, -1, 2), " 3.3333333333333333E-0001");
+  EXPECT_EQ(str_real(1.0L / 3, WIDTH_MAXLENGTH, -1, REALTYPE_EXTENDED),
+            " 3.3333333333333333E-0001");
   // The large corrections of single precision and of the 23-digit type show in the last digits.
-  EXPECT_EQ(str_real(1.0L / 3, -32767, -1, 0), " 3.333334525E-01");
+  EXPECT_EQ(str_real(1.0L / 3, WIDTH_MAXLENGTH, -1, REALTYPE_SINGLE), " 3.333334525E-01");
   EXPECT_EQ(str_real(1.0L / 3, -32767, -1, 4), " 3.3333333333333333345620E-1");
   EXPECT_EQ(str_real(-6, -32767, -1, 3), "-6.00000000000000E+0000");
 }

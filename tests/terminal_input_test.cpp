@@ -124,6 +124,25 @@ TEST_F(TerminalInput, UnknownSequencesAreDroppedAndTheKeysAfterThemKept) {
   EXPECT_EQ(events(), (std::vector<Event>{{true, '3', '3'}, {false, '3', '3'}}));
 }
 
+TEST_F(TerminalInput, AKeyWithAltIsAWholeStrokeOfAltAsWell) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    Event key_down, key_up;
+  };
+  const Case cases[] = {
+      {"Alt+End in CSI form", "\x1B[1;3F", {true, VK_END, 0}, {false, VK_END, 0}},
+      {"Alt as the ESC prefix of the digit 5", "\x1B\x35", {true, '5', '5'}, {false, '5', '5'}},
+  };
+  for (const Case& c : cases) {
+    start({true, 0});
+    arrive(c.bytes);
+    EXPECT_EQ(events(),
+              (std::vector<Event>{{true, VK_MENU, 0}, c.key_down, c.key_up, {false, VK_MENU, 0}}))
+        << c.name;
+  }
+}
+
 TEST_F(TerminalInput, BytesReadBeforeTheStartComeFirstAndSequencesGoOnAcrossThem) {
   ASSERT_TRUE(posix_console::attach_model({}));
   reads.clear();

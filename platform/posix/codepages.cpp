@@ -42,6 +42,9 @@ const WCHAR CP1251[128] = {
     0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,
 };
 
+// The lower half, ASCII, is the same in every code page; the upper half has as many bytes.
+constexpr int HALF = 0x80;
+
 const WCHAR* upper_half(UINT codepage) {
   switch (codepage) {
     case 866: return CP866;
@@ -56,11 +59,8 @@ bool codepage_known(UINT codepage) { return upper_half(codepage) != nullptr; }
 
 WCHAR codepage_char(UINT codepage, BYTE byte) {
   const WCHAR* upper = upper_half(codepage);
-  return byte < 0x80 || !upper ? byte : upper[byte - 0x80];
+  return byte < HALF || !upper ? byte : upper[byte - HALF];
 }
-
-// The lower half, ASCII, is the same in every code page; the upper half has as many bytes.
-constexpr int HALF = 0x80;
 
 bool codepage_byte(UINT codepage, WCHAR ch, BYTE& byte) {
   if (ch < HALF) {

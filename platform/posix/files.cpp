@@ -12,7 +12,9 @@
 namespace {
 
 PosixHandle std_handles[3] = {{0, true}, {1, true}, {2, true}};
-PosixHandle file_handles[16];
+// The files a process may have open by name at once.
+constexpr int MAX_OPEN_FILES = 16;
+PosixHandle file_handles[MAX_OPEN_FILES];
 
 // Records the Windows error for an errno value and gives result.
 template <typename T>
@@ -138,6 +140,6 @@ BOOL CloseHandle(HANDLE hObject) {
   if (!h) return fail(EBADF, FALSE);
   int rc = posix_calls.close(h->fd);  // never retried: the descriptor is gone either way
   int error = errno;
-  if (h >= file_handles && h < file_handles + 16) *h = PosixHandle{};
+  if (h >= file_handles && h < file_handles + MAX_OPEN_FILES) *h = PosixHandle{};
   return rc == 0 ? TRUE : fail(error, FALSE);
 }

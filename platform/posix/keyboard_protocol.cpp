@@ -4,7 +4,6 @@
 
 #include <poll.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include <cstring>
 
 #include "platform/posix/calls.h"
+#include "platform/posix/clock.h"
 
 namespace {
 
@@ -33,13 +33,6 @@ termios driver_modes;  // the terminal driver's signal characters, as they were 
 void send(const char* text, std::size_t length) {
   while (posix_calls.write(screen, text, length) < 0 && errno == EINTR) {
   }
-}
-
-long long now_milliseconds() {
-  constexpr long long PER_SECOND = 1000, NANOSECONDS_PER = 1000000;
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return t.tv_sec * PER_SECOND + t.tv_nsec / NANOSECONDS_PER;
 }
 
 // Sorts what the terminal sends into its answers and the rest, which goes to typed in order.

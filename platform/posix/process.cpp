@@ -1,5 +1,5 @@
 // The process: its set-up, ExitProcess, Sleep, and the one user32 call the system makes.
-#include "platform/posix/process.h"
+#include "platform/process.h"
 
 #include <unistd.h>
 
@@ -9,7 +9,7 @@
 #include "platform/posix/terminal.h"
 #include "platform/win32.h"
 
-void posix_process_setup() {
+void platform_process_setup() {
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
   terminal_attach();

@@ -2,13 +2,13 @@
 // on the console's queue; a lone ESC counts as the Esc key only once the terminal has been
 // quiet for a short while, since it also begins every sequence and the Alt prefix.
 #include <signal.h>
-#include <time.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "platform/posix/calls.h"
+#include "platform/posix/clock.h"
 #include "platform/posix/codepages.h"
 #include "platform/posix/console.h"
 #include "platform/posix/key_decoder.h"
@@ -30,13 +30,6 @@ bool may_have_bytes;  // no wait since the last read has found the terminal quie
 BYTE pending[4 * MAX_KEY_SEQUENCE];
 std::size_t pending_length;
 long long last_arrival;  // milliseconds on the monotonic clock
-
-long long now_milliseconds() {
-  constexpr long long PER_SECOND = 1000, NANOSECONDS_PER = 1000000;
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return t.tv_sec * PER_SECOND + t.tv_nsec / NANOSECONDS_PER;
-}
 
 // Takes what the terminal has sent without waiting (raw mode reads give what is there).
 void read_available() {
@@ -61,6 +54,31 @@ BYTE console_character(char32_t c) {
   return codepage_byte(GetConsoleCP(), ch, byte) ? byte : UNKNOWN_CHARACTER;
 }
 
+constexpr DWORD ANY_ALT = LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED;
+constexpr WORD ALT_SCAN_CODE = 0x38;
+// The most events one key makes: Alt's press, the key's press and release, Alt's release.
+constexpr std::size_t MAX_EVENTS_PER_KEY = 4;
+
+// A classic terminal sends a key with Alt as one whole stroke of both keys, so Alt is pressed
+// before the key and let go after it, as on a keyboard: letting it go ends an Alt+keypad number.
+bool brings_alt_stroke(const DecodedKey& key) {
+  return key.stroke == KeyStroke::press_and_release && (key.control_state & ANY_ALT) &&
+         key.virtual_key != VK_MENU;
+}
+
+void push_alt(const DecodedKey& key, bool down) {
+  INPUT_RECORD event = {};
+  event.EventType = KEY_EVENT;
+  KEY_EVENT_RECORD& k = event.Event.KeyEvent;
+  k.bKeyDown = down;
+  k.wRepeatCount = 1;
+  k.wVirtualKeyCode = VK_MENU;
+  k.wVirtualScanCode = ALT_SCAN_CODE;
+  k.dwControlKeyState = down ? key.control_state : key.control_state & ~ANY_ALT;
+  if (key.control_state & RIGHT_ALT_PRESSED) k.dwControlKeyState |= ENHANCED_KEY;
+  posix_console::push_event(event);
+}
+
 bool ignored(int signal) {
   struct sigaction action;
   return sigaction(signal, nullptr, &action) == 0 && action.sa_handler == SIG_IGN;
@@ -77,6 +95,8 @@ void push_key(const DecodedKey& key) {
     kill(0, signal);  // the driver signals the whole foreground process group
     return;
   }
+  const bool alt_stroke = brings_alt_stroke(key);
+  if (alt_stroke) push_alt(key, true);
   INPUT_RECORD event = {};
   event.EventType = KEY_EVENT;
   KEY_EVENT_RECORD& k = event.Event.KeyEvent;
@@ -93,16 +113,16 @@ void push_key(const DecodedKey& key) {
     k.bKeyDown = FALSE;
     posix_console::push_event(event);
   }
+  if (alt_stroke) push_alt(key, false);
 }
 
-// Decodes while the queue has room for a key's two events; keeps an unfinished sequence.
+// Decodes while the queue has room for all the events of a key; keeps an unfinished sequence.
 void decode(bool idle) {
-  constexpr std::size_t EVENTS_PER_KEY = 2;
   const TerminalCharset charset =
       encoding.utf8 ? TerminalCharset::utf8 : TerminalCharset::single_byte;
   std::size_t used = 0;
   while (used < pending_length &&
-         posix_console::pending_events() + EVENTS_PER_KEY <= posix_console::QUEUE_SIZE) {
+         posix_console::pending_events() + MAX_EVENTS_PER_KEY <= posix_console::QUEUE_SIZE) {
     const DecodeResult r = decode_key({pending + used, pending_length - used}, idle, charset);
     if (r.status == DecodeStatus::need_more) break;
     if (r.status == DecodeStatus::key) push_key(r.key);

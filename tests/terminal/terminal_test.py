@@ -86,8 +86,12 @@ class Keys(ProductTest):
         ("Left in CSI and SS3 forms, Right", b"123\x1b[D\x1bOD\x1b[C9", "129.0000"),
         ("Backspace as DEL and as BS, Ctrl+S as Backspace", b"1234\x7f\x08\x135", "15.0000"),
         ("Ctrl+Y erases the line", b"99\x198", "8.0000"),
-        ("Shift+Home is Home; Ctrl+Left and Alt+End are keys of their own and ignored",
-         b"12\x1b[1;5D\x1b[1;2H\x1b[1;3F3", "32.0000"),
+        ("Shift+Home is Home; Ctrl+Left is a key of its own and ignored",
+         b"12\x1b[1;5D\x1b[1;2H3", "32.0000"),
+        # Alt with a cursor key of the keypad's scan codes is an Alt+keypad digit, and the
+        # terminal's Alt is let go right after the key: Alt+Up types the byte 8, Backspace.
+        ("Alt+Up is the Alt+keypad digit 8, typed as Alt is let go", b"12\x1b[1;3A5",
+         "15.0000"),
         ("Insert, Delete, PgUp, PgDn, F1 to F12 and Up, Down are ignored",
          b"1\x1b[2~\x1b[3~\x1b[5~\x1b[6~\x1bOP\x1bOQ\x1bOR\x1bOS\x1b[15~\x1b[17~\x1b[18~"
          b"\x1b[19~\x1b[20~\x1b[21~\x1b[23~\x1b[24~\x1b[A\x1b[B2", "12.0000"),

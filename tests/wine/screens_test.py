@@ -3,6 +3,7 @@ a pane of the same size, shows the same cells at each checkpoint and ends with t
 
 usage: screens_test.py LAUNCHER_EXE PRODUCT_EXE LINUX_PRODUCT [SCENARIO...]
 """
+import concurrent.futures
 import re
 import sys
 
@@ -11,6 +12,7 @@ import winerun
 
 START_TIMEOUT_S = 30  # Wine's first start in a fresh prefix is slow
 STEP_TIMEOUT_S = 10
+PARALLEL_SCENARIOS = 4
 HOME = '\x1b[H'  # Wine's console takes Home and End only in these forms
 END = '\x1b[F'
 
@@ -91,11 +93,13 @@ WINE_FAULTS = {
 ADDRESS = re.compile(r'\$([0-9A-F]{8}|[0-9A-F]{16})\b')
 
 
-def seen(p):
+def seen(p, ended=False):
     """The screen as compared: report addresses marked, since the builds differ in their width
-    and layout, and rows without trailing blanks, which show as empty cells do; the cursor."""
+    and layout, and rows without trailing blanks, which show as empty cells do; the cursor while
+    the program runs. Once it has ended the cursor is the terminal's: the Linux build leaves it
+    at the start of a row of its own for the shell's prompt."""
     rows = [ADDRESS.sub('$ADDRESS', row).rstrip(' ') for row in p.screen()]
-    return rows, p.cursor()
+    return rows, None if ended else p.cursor()
 
 
 def run_side(command, env, width, height, steps, reference=None):
@@ -114,23 +118,26 @@ def run_side(command, env, width, height, steps, reference=None):
                     p.wait_exit(timeout)
                 else:
                     p.wait_text(arg, timeout)
+                ended = kind == 'exit'
                 if reference:
                     want = reference[len(shots)]
                     try:
-                        p.wait(lambda q: seen(q) == want, 'the Linux screen', STEP_TIMEOUT_S)
+                        p.wait(lambda q: seen(q, ended) == want, 'the Linux screen',
+                               STEP_TIMEOUT_S)
                     except pane.Timeout:
-                        mismatches.append((arg or 'the end', want, seen(p)))
+                        mismatches.append((arg or 'the end', want, seen(p, ended)))
                 else:
                     p.wait_still(STEP_TIMEOUT_S)
-                shots.append(seen(p))
+                shots.append(seen(p, ended))
                 digits |= {len(m.group(1)) for row in p.screen() for m in ADDRESS.finditer(row)}
             timeout = STEP_TIMEOUT_S
         return shots, p.exit_code(), digits, mismatches
 
 
 def show(shot):
-    rows, (x, y) = shot
-    return '\n'.join('  |%s|' % row for row in rows) + '\n  cursor at column %d, row %d' % (x, y)
+    rows, cursor = shot
+    where = '\n  cursor at column %d, row %d' % cursor if cursor else ''
+    return '\n'.join('  |%s|' % row for row in rows) + where
 
 
 def check(name, launcher, exe, linux):
@@ -150,23 +157,29 @@ def check(name, launcher, exe, linux):
     return failures
 
 
+def checked(name, launcher, exe, linux):
+    try:
+        return check(name, launcher, exe, linux)
+    except pane.Timeout as e:
+        return ['%s: %s' % (name, e)]
+
+
 def main():
     launcher, exe, linux = sys.argv[1:4]
     names = sys.argv[4:] or list(SCENARIOS)
-    failed = skipped = 0
-    for name in names:
-        if name in WINE_FAULTS:
-            print('%s: skipped, a fault of Wine: %s' % (name, WINE_FAULTS[name]))
-            skipped += 1
-            continue
-        try:
-            failures = check(name, launcher, exe, linux)
-        except pane.Timeout as e:
-            failures = ['%s: %s' % (name, e)]
+    skipped = [name for name in names if name in WINE_FAULTS]
+    for name in skipped:
+        print('%s: skipped, a fault of Wine: %s' % (name, WINE_FAULTS[name]))
+    names = [name for name in names if name not in WINE_FAULTS]
+    # Each scenario has panes of its own, so a few run at once.
+    with concurrent.futures.ThreadPoolExecutor(PARALLEL_SCENARIOS) as pool:
+        results = list(pool.map(lambda name: checked(name, launcher, exe, linux), names))
+    failed = 0
+    for failures in results:
         for f in failures:
             print(f)
         failed += 1 if failures else 0
-    print('%d passed, %d failed, %d skipped' % (len(names) - failed - skipped, failed, skipped))
+    print('%d passed, %d failed, %d skipped' % (len(names) - failed, failed, len(skipped)))
     return 1 if failed else 0
 
 
