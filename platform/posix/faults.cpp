@@ -132,18 +132,14 @@ void install_handlers() {
   handlers_installed = true;
 }
 
-void remove_handlers() {
-  for (int s : FAULT_SIGNALS) ::signal(s, SIG_DFL);
-  handlers_installed = false;
-}
-
 }  // namespace
 
 LPTOP_LEVEL_EXCEPTION_FILTER SetUnhandledExceptionFilter(LPTOP_LEVEL_EXCEPTION_FILTER filter) {
   const LPTOP_LEVEL_EXCEPTION_FILTER previous = current_filter;
   current_filter = filter;
+  // Without a filter the handlers pass every fault on to its default action, which is what
+  // taking them out would give; they stay, so that the way out makes no system call for it.
   if (filter && !handlers_installed) install_handlers();
-  if (!filter && handlers_installed) remove_handlers();
   return previous;
 }
 
