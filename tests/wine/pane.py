@@ -7,7 +7,6 @@ import time
 
 POLL_S = 0.02
 STILL_POLLS = 5
-ESC_GAP_S = 0.05  # an Esc followed at once by another key would arrive as Alt with that key
 
 
 class Timeout(Exception):
@@ -53,11 +52,11 @@ class Pane:
         return int(x), int(y)
 
     def send(self, *keys):
-        """Sends tmux key names, one send-keys each; an Esc is followed by a pause."""
+        """Sends tmux key names, one send-keys each. An Esc that another key follows at once is
+        Alt with that key, under Wine and on Linux alike: a scenario waits for what the Esc
+        shows before it sends the next key."""
         for key in keys:
             self.tmux('send-keys', key)
-            if key == 'Escape':
-                time.sleep(ESC_GAP_S)
 
     def send_text(self, text):
         self.tmux('send-keys', '-l', text)
@@ -78,6 +77,10 @@ class Pane:
     def wait_text(self, text, timeout_s):
         """Waits until text, which may span rows, shows on the screen."""
         self.wait(lambda p: text in p.text(), repr(text), timeout_s)
+
+    def wait_gone(self, text, timeout_s):
+        """Waits until text no longer shows on the screen."""
+        self.wait(lambda p: text not in p.text(), 'no %r' % text, timeout_s)
 
     def wait_still(self, timeout_s):
         """Waits until the screen and cursor have stayed the same for STILL_POLLS polls."""

@@ -31,6 +31,11 @@ def screen(marker):
     return ('screen', marker)
 
 
+def gone(marker):
+    """A checkpoint as screen(marker) is, once marker no longer shows."""
+    return ('gone', marker)
+
+
 EXIT = ('exit', None)
 
 # name: (width, height, exit code, steps). A step types keys or text, or compares the screens.
@@ -56,9 +61,11 @@ SCENARIOS = {
     'Ctrl-Y erases the line': (80, 24, 0, [
         screen('1-'), text('999'), keys('C-y'), text('31'), screen('31'), keys('Enter'),
         text('2'), keys('Enter'), screen('62.0000'), keys('Enter'), EXIT]),
+    # The line's going shows that the Esc was taken alone, so that the next key may follow.
     'Esc erases the line': (80, 24, 0, [
-        screen('1-'), text('999'), keys('Escape'), text('31'), screen('31'), keys('Enter'),
-        text('2'), keys('Enter'), screen('62.0000'), keys('Enter'), EXIT]),
+        screen('1-'), text('999'), screen('999'), keys('Escape'), gone('999'), text('31'),
+        screen('31'), keys('Enter'), text('2'), keys('Enter'), screen('62.0000'),
+        keys('Enter'), EXIT]),
     # Backspace at a row's left edge blanks the cell there; the row above keeps its last
     # character, although the line has lost it.
     'a typed line wraps at the right edge': (20, 8, 0, [
@@ -102,6 +109,12 @@ def seen(p, ended=False):
     return rows, None if ended else p.cursor()
 
 
+def checkpoint_name(kind, marker):
+    if kind == 'exit':
+        return 'the end'
+    return 'no ' + marker if kind == 'gone' else marker
+
+
 def run_side(command, env, width, height, steps, reference=None):
     """Runs one side: its screens at the checkpoints, its exit code, the digit counts of its
     report addresses and, against reference, the other side's screens, the mismatches."""
@@ -116,6 +129,8 @@ def run_side(command, env, width, height, steps, reference=None):
             else:
                 if kind == 'exit':
                     p.wait_exit(timeout)
+                elif kind == 'gone':
+                    p.wait_gone(arg, timeout)
                 else:
                     p.wait_text(arg, timeout)
                 ended = kind == 'exit'
@@ -125,7 +140,7 @@ def run_side(command, env, width, height, steps, reference=None):
                         p.wait(lambda q: seen(q, ended) == want, 'the Linux screen',
                                STEP_TIMEOUT_S)
                     except pane.Timeout:
-                        mismatches.append((arg or 'the end', want, seen(p, ended)))
+                        mismatches.append((checkpoint_name(kind, arg), want, seen(p, ended)))
                 else:
                     p.wait_still(STEP_TIMEOUT_S)
                 shots.append(seen(p, ended))
