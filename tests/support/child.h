@@ -75,6 +75,19 @@ inline bool wait_until_in(pid_t pid, long call, long other_call) {
   return false;
 }
 
+// In the child: the pipe ends as standard input and output (output on out_fd), the pipes
+// closed, a bound on the run, then the program.
+[[noreturn]] inline void exec_child(const char* path, const int (&in)[2], const int (&out)[2],
+                                    int out_fd) {
+  default_sigpipe();
+  dup2(in[0], 0);
+  dup2(out_fd, 1);
+  for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
+  alarm(10);  // a program that waits for input it never gets must not hang the tests
+  execl(path, path, static_cast<char*>(nullptr));
+  _exit(127);
+}
+
 }  // namespace detail
 
 inline Result run(const char* path, const std::string& input, Output output = Output::pipe) {
@@ -87,22 +100,12 @@ inline Result run(const char* path, const std::string& input, Output output = Ou
   detail::ignore_sigpipe();
   pid_t pid = fork();
   if (pid == 0) {
-    detail::default_sigpipe();
-    dup2(in[0], 0);
-    if (output == Output::full_device) {
-      int full = open("/dev/full", O_WRONLY);
-      dup2(full, 1);
-    } else if (to_file) {
-      const rlimit none = {0, 0};
-      if (output == Output::size_limited_file) setrlimit(RLIMIT_FSIZE, &none);
-      dup2(file, 1);
-    } else {
-      dup2(out[1], 1);
-    }
-    for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
-    alarm(10);  // a program that waits for input it never gets must not hang the tests
-    execl(path, path, static_cast<char*>(nullptr));
-    _exit(127);
+    const rlimit none = {0, 0};
+    if (output == Output::size_limited_file) setrlimit(RLIMIT_FSIZE, &none);
+    const int out_fd = output == Output::full_device ? open("/dev/full", O_WRONLY)
+                       : to_file                     ? file
+                                                     : out[1];
+    detail::exec_child(path, in, out, out_fd);
   }
   close(in[0]);
   close(out[1]);
@@ -145,15 +148,7 @@ inline Result run_when_waiting(const char* path, const std::string& input, NonBl
   }
   detail::ignore_sigpipe();
   pid_t pid = fork();
-  if (pid == 0) {
-    detail::default_sigpipe();
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
-    alarm(10);
-    execl(path, path, static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  if (pid == 0) detail::exec_child(path, in, out, out[1]);
   close(in[0]);
   close(out[1]);
   Result r;
@@ -179,12 +174,7 @@ inline Result run_until_signal(const char* path, const std::string& input, int s
   if (pid == 0) {
     const rlimit no_core = {0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
-    alarm(10);
-    execl(path, path, static_cast<char*>(nullptr));
-    _exit(127);
+    detail::exec_child(path, in, out, out[1]);
   }
   close(in[0]);
   close(out[1]);
