@@ -19,7 +19,7 @@ BUILDS := build-release build-default build-sanitize build-windows
 # Lines of a failed build's log that are progress, not diagnostics.
 BUILD_NOISE := ^\[ *[0-9]+%\]|^g?make\[[0-9]+\]: (Entering|Leaving) directory|^Consolidate compiler
 
-.PHONY: all build run windows test install package format format-check bench fuzz clean $(BUILDS)
+.PHONY: all build run windows setup test install package format format-check bench fuzz clean $(BUILDS)
 
 all: build
 
@@ -37,9 +37,13 @@ run: build-release
 
 windows: build-windows
 
+# The Debian packages and locales the tests need: installed as root, named otherwise.
+setup:
+	@tools/setup.sh
+
 # The Windows tests compare product.exe under Wine with the Linux build, so they come last; their
 # first test checks that Wine and the rest are installed and names what is missing.
-test: format-check build-default build-sanitize build-windows
+test: setup format-check build-default build-sanitize build-windows
 	ctest --preset default -j $(JOBS)
 	ctest --preset sanitize -j $(JOBS)
 	ctest --preset windows -j $(JOBS)
@@ -59,7 +63,7 @@ format-check:
 	@clang-format --dry-run -Werror $(CXX_SOURCES)
 
 # Every fuzz target for FUZZ_SECONDS each (clang with its fuzzing engine).
-fuzz:
+fuzz: setup
 	FUZZ_SECONDS=$(or $(FUZZ_SECONDS),60) fuzz/run.sh
 
 bench: build-default
