@@ -1,6 +1,7 @@
 // The terminal key decoder: byte sequences and the key events or drops they give, whole, split
 // between reads and among garbage, and the parser of the terminal's answers.
 #include "platform/posix/key_decoder.h"
+#include "platform/posix/terminal_answers.h"
 
 #include <gtest/gtest.h>
 
@@ -468,7 +469,7 @@ TEST(Garbage, UnknownSequencesNeverYieldAKey) {
 
 TerminalAnswer answer(const std::string& bytes) { return parse_terminal_answer(span_of(bytes)); }
 
-TEST(TerminalAnswers, FlagsAndDeviceAttributes) {
+TEST(TerminalAnswers, FlagsPositionAndDeviceAttributes) {
   const TerminalAnswer flags = answer("\x1b[?11u");
   EXPECT_EQ(flags.kind, AnswerKind::keyboard_flags);
   EXPECT_EQ(flags.length, 6u);
@@ -476,17 +477,23 @@ TEST(TerminalAnswers, FlagsAndDeviceAttributes) {
   const TerminalAnswer none_pushed = answer("\x1b[?u");
   EXPECT_EQ(none_pushed.kind, AnswerKind::keyboard_flags);
   EXPECT_EQ(none_pushed.flags, 0u);
+  const TerminalAnswer position = answer("\x1b[24;132Rx");
+  EXPECT_EQ(position.kind, AnswerKind::cursor_position);
+  EXPECT_EQ(position.length, 9u);
+  EXPECT_EQ(position.row, 24u);
+  EXPECT_EQ(position.column, 132u);
   const TerminalAnswer attributes = answer("\x1b[?62;1;2;6;7;8;9;15;22c\x1b[A");
   EXPECT_EQ(attributes.kind, AnswerKind::device_attributes);
   EXPECT_EQ(attributes.length, 24u);
 }
 
 TEST(TerminalAnswers, PrefixesWaitAndOtherInputIsNone) {
-  for (const std::string bytes : {"", "\x1b", "\x1b[", "\x1b[?", "\x1b[?1;2", "\x1b[?62;"})
+  for (const std::string bytes :
+       {"", "\x1b", "\x1b[", "\x1b[?", "\x1b[?1;2", "\x1b[?62;", "\x1b[24;8"})
     EXPECT_EQ(answer(bytes).kind, AnswerKind::incomplete) << testing::PrintToString(bytes);
-  for (const std::string& bytes :
-       std::vector<std::string>{"a", "\x1b[A", "\x1b[1u", "\x1b[>1;2c", "\x1b[?1;2x", "\x1b[?1\r",
-                                "\x1b[?1 $u", "\x1b[?" + std::string(70, '1')}) {
+  for (const std::string& bytes : std::vector<std::string>{
+           "a", "\x1b[A", "\x1b[1u", "\x1b[>1;2c", "\x1b[?1;2x", "\x1b[?1\r", "\x1b[?1 $u",
+           "\x1b[?" + std::string(70, '1'), "\x1b[?24;80R", "\x1b[24R", "\x1b[0;80R", "\x1b[2c"}) {
     const TerminalAnswer a = answer(bytes);
     EXPECT_EQ(a.kind, AnswerKind::none) << testing::PrintToString(bytes);
     EXPECT_EQ(a.length, 0u);

@@ -1,7 +1,7 @@
-// The progressive keyboard protocol on a pseudo-terminal whose terminal side the test plays:
-// what the terminal is sent at start, pop, resume and the way out, the typed bytes kept in
-// order around the answers or dropped when sent under the flags, and the signals of the control
-// keys.
+// The start-up question and the progressive keyboard protocol on a pseudo-terminal whose
+// terminal side the test plays: what the terminal is sent at start, pop, resume and the way out,
+// the typed bytes kept in order around the answers or dropped when sent under the flags, and the
+// signals of the control keys.
 #include "platform/posix/keyboard_protocol.h"
 
 #include <fcntl.h>
@@ -16,10 +16,12 @@
 #include <vector>
 
 #include "platform/posix/calls.h"
+#include "platform/posix/terminal_question.h"
 
 namespace {
 
 const std::string QUERY = "\x1b[?u\x1b[c", PUSH = "\x1b[>11u", POP = "\x1b[<u";
+const std::string MEASURE = "\x1b" "7\x1b[999;999H\x1b[6n\x1b" "8";
 const std::string KITTY_ANSWERS = "\x1b[?0u\x1b[?62;c", CLASSIC_ANSWER = "\x1b[?1;2c";
 constexpr int WAIT_MILLISECONDS = 5000;
 constexpr char MARK = '\x01';  // no case sends it, and the terminal driver passes it on
@@ -89,45 +91,52 @@ struct StartCase {
   std::string sent;   // what the terminal sends before the program asks
   std::string input;  // what the program is left with as typed input, read or unread, in order
   bool pushed;
+  int columns, rows;  // the size measured
   std::size_t room = 64;
 };
 
 void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
 
+// The wait for the size ends at the cursor position: what follows it is input, where the
+// remaining answers are taken when it is read.
 const StartCase START[] = {
-    {"kitty's answers", KITTY_ANSWERS, "", true},
-    {"keys before, between and after the answers are kept in order",
-     "a\x1b[A\x1b[?0ub\x1b[?62;cc\x1b[B",
-     "a\x1b[Ab"
-     "c\x1b[B",
-     true},
-    {"flags pushed by someone else still mean the protocol", "\x1b[?11u\x1b[?62;c", "", true},
-    {"a classic terminal answers only the device attributes", "x" + CLASSIC_ANSWER, "x", false},
-    {"a lone Esc typed before the answers", "\x1b" + CLASSIC_ANSWER, "\x1b", false},
-    {"flags after the device attributes are input", CLASSIC_ANSWER + "\x1b[?0u", "\x1b[?0u", false},
-    {"no answer within the wait", "q", "q", false},
-    {"device attributes cut off at the wait", "\x1b[?0u\x1b[?62", "\x1b[?62", true},
-    {"more typed than there is room for stays unread", "abcdef" + CLASSIC_ANSWER,
-     "abcdef" + CLASSIC_ANSWER, false, 4},
+    {"kitty's answers after the position", "\x1b[30;100R" + KITTY_ANSWERS, KITTY_ANSWERS, false,
+     100, 30},
+    {"flags before the position are taken", "\x1b[?0u\x1b[30;100R\x1b[?62;c", "\x1b[?62;c", true,
+     100, 30},
+    {"keys before and after the position are kept in order", "a\x1b[Ab\x1b[9;40Rc\x1b[B",
+     "a\x1b[Abc\x1b[B", false, 40, 9},
+    {"a lone Esc typed before the answers", "\x1b\x1b[25;80R" + CLASSIC_ANSWER,
+     "\x1b" + CLASSIC_ANSWER, false, 80, 25},
+    {"no position, the device attributes end the wait", CLASSIC_ANSWER + "x", "x", false, 0, 0},
+    {"no answer within the wait", "q", "q", false, 0, 0},
+    {"more typed than there is room for stays unread", "abcdef\x1b[25;80R",
+     "abcdef\x1b[25;80R", false, 0, 0, 4},
 };
 
 class StartUp : public ::testing::TestWithParam<StartCase> {};
 
 // However the answers are split between reads, the terminal sees the same and no typed byte
 // is lost or reordered.
-TEST_P(StartUp, SendsTheQueryAndPushesOnlyWhenSpoken) {
+TEST_P(StartUp, MeasuresTheSizeAndPushesOnlyWhenSpoken) {
   const StartCase& c = GetParam();
   for (bool byte_by_byte : {false, true}) {
     Pty pty;
     pty.send(c.sent);
     if (byte_by_byte) posix_calls.read = read_one_byte;
     std::vector<BYTE> typed(c.room);
-    const std::size_t length = keyboard_protocol_start(pty.program(), pty.program(), typed);
+    keyboard_protocol_start(pty.program(), pty.program());
+    terminal_question_ask(pty.program(), pty.program(), true);
+    const MeasuredSize size = terminal_question_await_size(typed);
     posix_calls = posix_default_calls;
-    ASSERT_LE(length, c.room);
-    const std::string kept(typed.begin(), typed.begin() + static_cast<std::ptrdiff_t>(length));
+    ASSERT_LE(size.typed, c.room);
+    const std::string kept(typed.begin(), typed.begin() + static_cast<std::ptrdiff_t>(size.typed));
     EXPECT_EQ(kept + pty.unread(), c.input) << "byte by byte " << byte_by_byte;
-    EXPECT_EQ(pty.written(), QUERY + (c.pushed ? PUSH : "")) << "byte by byte " << byte_by_byte;
+    EXPECT_EQ(pty.written(), MEASURE + QUERY + (c.pushed ? PUSH : ""))
+        << "byte by byte " << byte_by_byte;
+    EXPECT_EQ(size.columns, c.columns);
+    EXPECT_EQ(size.rows, c.rows);
+    terminal_question_settle();
   }
 }
 
@@ -139,17 +148,47 @@ std::string name_of(const ::testing::TestParamInfo<StartCase>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Answers, StartUp, ::testing::ValuesIn(START), name_of);
 
-std::size_t start(Pty& pty, const std::string& answers) {
-  pty.send(answers);
+// A terminal that tells its size is asked its question and nothing is waited for.
+TEST(StartUp, WithoutMeasuringNothingIsAwaited) {
+  Pty pty;
+  pty.send("1" + KITTY_ANSWERS);
   BYTE typed[64];
-  const std::size_t length = keyboard_protocol_start(pty.program(), pty.program(), typed);
+  keyboard_protocol_start(pty.program(), pty.program());
+  terminal_question_ask(pty.program(), pty.program(), false);
+  EXPECT_EQ(terminal_question_await_size(typed).typed, 0u);
+  EXPECT_TRUE(terminal_question_open());
+  EXPECT_EQ(pty.written(), QUERY);
+  EXPECT_EQ(pty.unread(), "1" + KITTY_ANSWERS);
+  terminal_question_settle();
+}
+
+// Before the shell gets the terminal the answers still to come are awaited and dropped, with
+// whatever came before them; what follows them is the shell's.
+TEST(StartUp, SettlingDropsTheAnswersStillToCome) {
+  Pty pty;
+  keyboard_protocol_start(pty.program(), pty.program());
+  terminal_question_ask(pty.program(), pty.program(), false);
   pty.written();
-  return length;
+  pty.send("ab\x1b[?0u" + CLASSIC_ANSWER + "ls\r");
+  terminal_question_settle();
+  EXPECT_FALSE(terminal_question_open());
+  EXPECT_EQ(pty.unread(), "ls\r");
+  pty.send("echo\r");
+  terminal_question_settle();
+  EXPECT_EQ(pty.unread(), "echo\r") << "settled already";
+  EXPECT_EQ(pty.written(), "") << "the flags seen while settling are never pushed";
+}
+
+// A terminal that has said it speaks the protocol.
+void speak(Pty& pty) {
+  keyboard_protocol_start(pty.program(), pty.program());
+  keyboard_protocol_spoken();
+  EXPECT_EQ(pty.written(), PUSH);
 }
 
 TEST(PopAndResume, EachPopUndoesOnePushAndNothingMore) {
   Pty pty;
-  start(pty, KITTY_ANSWERS);
+  speak(pty);
   keyboard_protocol_pop();
   EXPECT_EQ(pty.written(), POP);
   keyboard_protocol_pop();
@@ -164,7 +203,7 @@ TEST(PopAndResume, EachPopUndoesOnePushAndNothingMore) {
 
 TEST(PopAndResume, AClassicTerminalIsSentNothing) {
   Pty pty;
-  start(pty, CLASSIC_ANSWER);
+  keyboard_protocol_start(pty.program(), pty.program());
   keyboard_protocol_pop();
   keyboard_protocol_resume();
   keyboard_protocol_pop();
@@ -175,7 +214,7 @@ TEST(PopAndResume, AClassicTerminalIsSentNothing) {
 // sends after it is left for the shell.
 TEST(Leave, DropsTheKeysSentUnderTheFlagsAndLeavesWhatFollows) {
   Pty pty;
-  start(pty, KITTY_ANSWERS);
+  speak(pty);
   pty.send("\x1b[13;1:3u\x1b[57442u" + CLASSIC_ANSWER + "ls\r");
   keyboard_protocol_leave();
   EXPECT_EQ(pty.written(), POP + "\x1b[c");
@@ -186,7 +225,7 @@ TEST(Leave, DropsTheKeysSentUnderTheFlagsAndLeavesWhatFollows) {
 
 TEST(Leave, GivesUpAtTheWaitWithoutAnAnswer) {
   Pty pty;
-  start(pty, KITTY_ANSWERS);
+  speak(pty);
   pty.send("\x1b[13;1:3u");
   keyboard_protocol_leave();
   EXPECT_EQ(pty.written(), POP + "\x1b[c");
@@ -195,7 +234,7 @@ TEST(Leave, GivesUpAtTheWaitWithoutAnAnswer) {
 
 TEST(Leave, AClassicTerminalKeepsItsInput) {
   Pty pty;
-  start(pty, CLASSIC_ANSWER);
+  keyboard_protocol_start(pty.program(), pty.program());
   pty.send("ls\r");
   keyboard_protocol_leave();
   EXPECT_EQ(pty.written(), "");
@@ -222,7 +261,7 @@ TEST(SignalKeys, ControlCharactersOfTheDriverRaiseItsSignals) {
       {"c", {P, 0x43, 0x2E, 'c', 0}, 0},
   };
   Pty pty;
-  start(pty, KITTY_ANSWERS);
+  speak(pty);
   for (const SignalCase& c : cases) EXPECT_EQ(keyboard_protocol_signal(c.key), c.signal) << c.name;
   keyboard_protocol_pop();
   EXPECT_EQ(keyboard_protocol_signal(cases[0].key), 0) << "popped: the driver sees Ctrl+C";
@@ -232,11 +271,11 @@ TEST(SignalKeys, NoneWithoutTheProtocolOrWithoutDriverSignals) {
   const DecodedKey ctrl_c = {P, 0x43, 0x2E, 3, LCTRL};
   {
     Pty classic;
-    start(classic, CLASSIC_ANSWER);
+    keyboard_protocol_start(classic.program(), classic.program());
     EXPECT_EQ(keyboard_protocol_signal(ctrl_c), 0);
   }
   Pty no_signals(false);
-  start(no_signals, KITTY_ANSWERS);
+  speak(no_signals);
   EXPECT_EQ(keyboard_protocol_signal(ctrl_c), 0) << "the driver turns no character into a signal";
 }
 

@@ -184,7 +184,7 @@ TEST_F(Mirror, AnAsciiTerminalShowsQuestionMarks) {
   write("\xC0\xE1 ok\xB9");
   terminal_flush();
   std::u32string row;
-  for (int x = 0; x < 6; ++x) row += shown(x, 0).chars[0];
+  for (int x = 0; x < 6; ++x) row += shown(x, 0).chars[0] == 0 ? U' ' : shown(x, 0).chars[0];
   EXPECT_EQ(row, U"?? ok?");
 }
 

@@ -54,9 +54,9 @@ struct Writer {
   }
 };
 
-bool is_control(char c) { return c == CR || c == LF || c == BS || c == BEL; }
-
 }  // namespace
+
+bool posix_console_control(char c) { return c == CR || c == LF || c == BS || c == BEL; }
 
 BOOL posix_console_write(HANDLE screen, LPCVOID bytes, DWORD count, LPDWORD written) {
   *written = 0;
@@ -65,7 +65,7 @@ BOOL posix_console_write(HANDLE screen, LPCVOID bytes, DWORD count, LPDWORD writ
   const char* text = static_cast<const char*>(bytes);
   DWORD run = 0;  // start of the characters not yet placed
   for (DWORD i = 0; i < count; ++i) {
-    if (!is_control(text[i])) continue;
+    if (!posix_console_control(text[i])) continue;
     w.put(text + run, i - run);
     w.control(text[i]);
     run = i + 1;

@@ -8,6 +8,7 @@
 #include "platform/posix/calls.h"
 #include "platform/posix/console_write.h"
 #include "platform/posix/handles.h"
+#include "platform/posix/plain_terminal.h"
 
 namespace {
 
@@ -83,6 +84,42 @@ BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
   return TRUE;
 }
 
+namespace {
+
+// Writes everything; a failure gives how much went out before it and the error.
+BOOL write_all(int fd, const char* bytes, DWORD count, DWORD& done) {
+  done = 0;
+  while (done < count) {
+    ssize_t n = posix_calls.write(fd, bytes + done, count - done);
+    if (n < 0 && (errno == EINTR || (would_block(errno) && wait_until_ready(fd, POLLOUT))))
+      continue;
+    if (n < 0) return fail(errno, FALSE);
+    if (n == 0) {
+      posix_set_last_error(ERROR_WRITE_FAULT);
+      return FALSE;
+    }
+    done += static_cast<DWORD>(n);
+  }
+  return TRUE;
+}
+
+// A plain terminal is sent what the console would show, a piece at a time; what counts as
+// written is the bytes given, up to the piece that failed.
+BOOL write_shown(int fd, const char* bytes, DWORD count, DWORD& done) {
+  constexpr DWORD PIECE = 256;
+  char shown[PIECE * PLAIN_BYTES_PER_BYTE];
+  for (done = 0; done < count;) {
+    const DWORD piece = count - done < PIECE ? count - done : PIECE;
+    DWORD sent;
+    const auto length = static_cast<DWORD>(plain_terminal_text(bytes + done, piece, shown));
+    if (!write_all(fd, shown, length, sent)) return FALSE;
+    done += piece;
+  }
+  return TRUE;
+}
+
+}  // namespace
+
 // Writes everything, as a synchronous write does on Windows: short writes go on, interrupted
 // ones and ones that would block are made again; a failure reports how much went out before it.
 BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
@@ -90,24 +127,14 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
   *lpNumberOfBytesWritten = 0;
   PosixHandle* h = posix_handle(hFile);
   if (!h) return fail(EBADF, FALSE);
-  if (h->kind == HandleKind::console_screen)
-    return posix_console_write(hFile, lpBuffer, nNumberOfBytesToWrite, lpNumberOfBytesWritten);
   const char* bytes = static_cast<const char*>(lpBuffer);
-  DWORD done = 0;
-  while (done < nNumberOfBytesToWrite) {
-    ssize_t n = posix_calls.write(h->fd, bytes + done, nNumberOfBytesToWrite - done);
-    if (n < 0 && (errno == EINTR || (would_block(errno) && wait_until_ready(h->fd, POLLOUT))))
-      continue;
-    if (n <= 0) {
-      *lpNumberOfBytesWritten = done;
-      if (n < 0) return fail(errno, FALSE);
-      posix_set_last_error(ERROR_WRITE_FAULT);
-      return FALSE;
-    }
-    done += static_cast<DWORD>(n);
+  switch (h->kind) {
+    case HandleKind::console_screen:
+      return posix_console_write(hFile, lpBuffer, nNumberOfBytesToWrite, lpNumberOfBytesWritten);
+    case HandleKind::plain_terminal:
+      return write_shown(h->fd, bytes, nNumberOfBytesToWrite, *lpNumberOfBytesWritten);
+    default: return write_all(h->fd, bytes, nNumberOfBytesToWrite, *lpNumberOfBytesWritten);
   }
-  *lpNumberOfBytesWritten = done;
-  return TRUE;
 }
 
 // Opens a named file: the name is a path and nothing else (no shell, no device names); the

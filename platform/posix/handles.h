@@ -3,7 +3,9 @@
 
 #include "platform/win32.h"
 
-enum class HandleKind { file, console_input, console_screen };
+// A plain terminal is a file that shows its bytes as the console would (a terminal that cannot
+// address the cursor).
+enum class HandleKind { file, console_input, console_screen, plain_terminal };
 
 struct PosixHandle {
   int fd = -1;

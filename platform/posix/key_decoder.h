@@ -45,20 +45,3 @@ inline constexpr std::size_t MAX_KEY_SEQUENCE = 64;
 // (the short ESC timeout has elapsed): only then is a lone ESC the Esc key, and then the result
 // is never need_more unless bytes is empty. Every other result takes at least one byte.
 DecodeResult decode_key(std::span<const BYTE> bytes, bool input_idle, TerminalCharset charset);
-
-// The terminal's answers to the start-up query: the progressive keyboard flags in force
-// (CSI ? flags u) and the primary device attributes (CSI ? ... c), which every terminal gives.
-enum class AnswerKind {
-  none,        // the bytes do not begin with an answer: they are input for decode_key
-  incomplete,  // the bytes begin an answer that is not complete yet
-  keyboard_flags,
-  device_attributes,
-};
-
-struct TerminalAnswer {
-  AnswerKind kind;
-  std::size_t length;  // the bytes of a complete answer, otherwise 0
-  unsigned flags;      // for AnswerKind::keyboard_flags
-};
-
-TerminalAnswer parse_terminal_answer(std::span<const BYTE> bytes);

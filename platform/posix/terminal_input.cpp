@@ -15,6 +15,7 @@
 #include "platform/posix/keyboard_protocol.h"
 #include "platform/posix/terminal.h"
 #include "platform/posix/terminal_internal.h"
+#include "platform/posix/terminal_question.h"
 
 namespace {
 
@@ -31,13 +32,15 @@ BYTE pending[4 * MAX_KEY_SEQUENCE];
 std::size_t pending_length;
 long long last_arrival;  // milliseconds on the monotonic clock
 
-// Takes what the terminal has sent without waiting (raw mode reads give what is there).
+// Takes what the terminal has sent without waiting (raw mode reads give what is there). A read
+// that fails is a terminal that has gone.
 void read_available() {
   while (pending_length < sizeof pending) {
     const ssize_t n =
         posix_calls.read(in_fd, pending + pending_length, sizeof pending - pending_length);
     if (n < 0 && errno == EINTR) continue;
     may_have_bytes = false;
+    if (n < 0 && errno != EAGAIN) terminal_gone();
     if (n <= 0) return;
     may_have_bytes = true;
     pending_length += static_cast<std::size_t>(n);
@@ -117,13 +120,21 @@ void push_key(const DecodedKey& key) {
 }
 
 // Decodes while the queue has room for all the events of a key; keeps an unfinished sequence.
+// The terminal's answers to the start-up question come among the keys, until the last.
 void decode(bool idle) {
   const TerminalCharset charset =
       encoding.utf8 ? TerminalCharset::utf8 : TerminalCharset::single_byte;
   std::size_t used = 0;
   while (used < pending_length &&
          posix_console::pending_events() + MAX_EVENTS_PER_KEY <= posix_console::QUEUE_SIZE) {
-    const DecodeResult r = decode_key({pending + used, pending_length - used}, idle, charset);
+    const std::span<const BYTE> rest = {pending + used, pending_length - used};
+    if (terminal_question_open()) {
+      const TakenAnswer a = terminal_question_take(rest, idle);
+      if (a.what == Taken::incomplete) break;
+      used += a.length;
+      if (a.what == Taken::answer) continue;
+    }
+    const DecodeResult r = decode_key(rest, idle, charset);
     if (r.status == DecodeStatus::need_more) break;
     if (r.status == DecodeStatus::key) push_key(r.key);
     used += r.length;
@@ -145,8 +156,10 @@ void terminal_input_start(int fd, TerminalEncoding e, std::span<const BYTE> firs
 
 void terminal_input_arrived() { may_have_bytes = true; }
 
+// A program in the background stops until it is the foreground again, as the terminal driver
+// would stop it for a read.
 void terminal_take_input() {
-  if (in_fd < 0) return;
+  if (in_fd < 0 || !terminal_hold(SIGTTIN)) return;
   if (may_have_bytes) read_available();
   if (pending_length == 0) return;
   decode(now_milliseconds() - last_arrival >= ESC_QUIET_MILLISECONDS);

@@ -50,8 +50,9 @@ char exit_bytes[2][EXIT_SIZE];
 std::size_t exit_length[2];
 volatile std::sig_atomic_t exit_published = 0;
 
-// Writes everything, waiting while a non-blocking terminal is full; gives up on an error.
-void send_all(int fd, const char* bytes, std::size_t length) {
+// Writes everything, waiting while a non-blocking terminal is full; false when the terminal
+// fails the write.
+bool send_all(int fd, const char* bytes, std::size_t length) {
   while (length > 0) {
     const ssize_t n = posix_calls.write(fd, bytes, length);
     if (n < 0 && errno == EINTR) continue;
@@ -60,15 +61,18 @@ void send_all(int fd, const char* bytes, std::size_t length) {
       posix_calls.poll(&ready, 1, -1);
       continue;
     }
-    if (n <= 0) return;
+    if (n <= 0) return false;
     bytes += n;
     length -= static_cast<std::size_t>(n);
   }
+  return true;
 }
 
+// A terminal that takes nothing is gone.
 void send() {
-  send_all(out_fd, out, out_length);
+  const bool sent = send_all(out_fd, out, out_length);
   out_length = 0;
+  if (!sent) terminal_gone();
 }
 
 void put(const char* bytes, std::size_t length) {
@@ -129,14 +133,28 @@ void draw(int x, int y, CHAR_INFO cell) {
   at_x = x + 1 < visible_width ? x + 1 : NOT_KNOWN;
 }
 
+// A row of which nothing is known is erased first: cheaper than its blanks, and an erased row
+// loses the mark of a wrap that earlier text may have left on it, which would join it to the
+// next row when the screen is copied.
+void erase_row(int y) {
+  constexpr char ERASE_LINE[] = "\x1b[2K";
+  move_to(0, y);
+  set_colours(DEFAULT_ATTRIBUTE);
+  put(ERASE_LINE, sizeof ERASE_LINE - 1);
+  cursor_owned = true;
+  for (int x = 0; x < visible_width; ++x) shown_at(x, y) = {u' ', DEFAULT_ATTRIBUTE};
+}
+
 void draw_changed_rows() {
   const int bottom = touched_bottom < visible_height ? touched_bottom : visible_height - 1;
-  for (int y = touched_top; y <= bottom; ++y)
+  for (int y = touched_top; y <= bottom; ++y) {
+    if (shown_at(0, y).ch == UNKNOWN) erase_row(y);
     for (int x = 0; x < visible_width; ++x) {
       const CHAR_INFO cell = posix_console::cell(x, y);
       const Shown& s = shown_at(x, y);
       if (s.ch != cell.Char.UnicodeChar || s.attribute != cell.Attributes) draw(x, y, cell);
     }
+  }
   touched_top = 0;
   touched_bottom = -1;
 }
@@ -156,7 +174,7 @@ bool row_is_blank(int y) {
   return true;
 }
 
-// Default colours, and the cursor at the start of its row, or of the next row when the
+// No attribute of ours, and the cursor at the start of its row, or of the next row when the
 // cursor's row shows something: the shell's prompt never lands on the program's text.
 void publish_exit_sequence() {
   const int next = 1 - exit_published;
@@ -173,25 +191,26 @@ void publish_exit_sequence() {
 
 }  // namespace
 
-// SGR with the foreground and background of a console attribute. The console's colour bits are
-// blue 1, green 2, red 4; the terminal's are red 1, green 2, blue 4. Intensity gives the bright
-// colours. Grey on black, the attribute 0x07, is the terminal's own default colours.
+// SGR with the foreground and background of a console attribute, after a reset of every
+// attribute. The console's colour bits are blue 1, green 2, red 4; the terminal's are red 1,
+// green 2, blue 4. Intensity gives the bright colours. Grey on black, the attribute 0x07, is the
+// terminal's own default colours, which the reset gives.
 char* sgr_colours(char* text, WORD attribute) {
-  constexpr int FOREGROUND = 30, BACKGROUND = 40, BRIGHT = 60, DEFAULT = 9;
+  constexpr int FOREGROUND = 30, BACKGROUND = 40, BRIGHT = 60;
   constexpr int DEFAULT_FOREGROUND = 0x07, DEFAULT_BACKGROUND = 0x00;
   constexpr int COLOUR = 0x07, INTENSITY = 0x08, NIBBLE = 0x0F, BACKGROUND_SHIFT = 4;
-  auto code = [](int console, int base, int default_colour) {
-    if (console == default_colour) return base + DEFAULT;
+  auto colour = [&text](int console, int base, int default_colour) {
+    if (console == default_colour) return;
     const int c = console & COLOUR;
     const int terminal = ((c & 1) << 2) | (c & 2) | ((c & 4) >> 2);
-    return base + terminal + (console & INTENSITY ? BRIGHT : 0);
+    *text++ = ';';
+    text = digits(text, base + terminal + (console & INTENSITY ? BRIGHT : 0));
   };
   *text++ = ESC;
   *text++ = '[';
-  text = digits(text, code(attribute & NIBBLE, FOREGROUND, DEFAULT_FOREGROUND));
-  *text++ = ';';
-  text =
-      digits(text, code((attribute >> BACKGROUND_SHIFT) & NIBBLE, BACKGROUND, DEFAULT_BACKGROUND));
+  *text++ = '0';
+  colour(attribute & NIBBLE, FOREGROUND, DEFAULT_FOREGROUND);
+  colour((attribute >> BACKGROUND_SHIFT) & NIBBLE, BACKGROUND, DEFAULT_BACKGROUND);
   *text++ = 'm';
   return text;
 }
@@ -235,9 +254,18 @@ void terminal_touch(int top, int bottom) {
   if (bottom > touched_bottom) touched_bottom = bottom;
 }
 
+bool something_to_show() {
+  const COORD c = posix_console::cursor();
+  return touched_top <= touched_bottom || c.X != at_x || c.Y != at_y;
+}
+
+// A program in the background stops until it is the foreground again, as the terminal driver
+// would stop it for a write; on its way out it shows nothing more.
 void terminal_flush() {
   if (out_fd < 0) return;
   terminal_check_signals();
+  if (!terminal_held() && (terminal_leaving() || !something_to_show() || !terminal_hold(SIGTTOU)))
+    return;
   draw_changed_rows();
   place_cursor();
   if (out_length == 0) return;

@@ -1,4 +1,6 @@
-// Raw mode for console input, and the signals after which the terminal must be given back.
+// Who holds the terminal: raw mode for console input while the program is in the foreground,
+// the terminal given back before the program stops or ends, and taken again when it is the
+// foreground once more.
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -6,15 +8,19 @@
 #include <csignal>
 #include <initializer_list>
 
+#include "platform/posix/job_control.h"
 #include "platform/posix/keyboard_protocol.h"
 #include "platform/posix/terminal.h"
 #include "platform/posix/terminal_internal.h"
+#include "platform/posix/terminal_question.h"
 
 namespace {
 
-int mode_fd = -1;  // the terminal whose modes were changed, or -1
+int mode_fd = -1;  // the terminal whose modes are changed for console input, or -1
 termios saved_modes;
 int watched_fd = -1;  // the terminal the screen is mirrored to
+// The program holds the terminal: raw mode is on, and the mirror may write.
+volatile std::sig_atomic_t held = 0;
 volatile std::sig_atomic_t resumed = 0, resized = 0;
 
 // Keys come one by one and unechoed; Ctrl+C and Ctrl+Z still make their signals, Ctrl+S and
@@ -28,6 +34,8 @@ void enter_raw_mode() {
   tcsetattr(mode_fd, TCSANOW, &raw);
 }
 
+void handle(int signal, void (*handler)(int), int flags);
+
 // Installed with the default action restored on entry: raising the signal again ends the
 // process by it, as the shell expects.
 void end_by_signal(int signal) {
@@ -35,10 +43,23 @@ void end_by_signal(int signal) {
   std::raise(signal);
 }
 
-// A self-sent SIGTSTP would be dropped in an orphaned process group; SIGSTOP never is.
+// The stop from the keyboard: the terminal is given back and the process stops by the signal's
+// own default action, which the kernel discards in an orphaned process group. There nothing is
+// given back at all, as nobody could resume the process; the keyboard protocol's flags, popped
+// for a stop under them, come back.
 void suspend(int) {
+  if (process_group_orphaned()) {
+    keyboard_protocol_resume();
+    return;
+  }
   posix_terminal_restore();
-  std::raise(SIGSTOP);
+  std::signal(SIGTSTP, SIG_DFL);
+  std::raise(SIGTSTP);  // blocked while this handler runs
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);  // stops here until SIGCONT
+  handle(SIGTSTP, suspend, SA_RESTART);
   resumed = 1;
 }
 
@@ -56,6 +77,15 @@ void handle(int signal, void (*handler)(int), int flags) {
   sigaction(signal, &action, nullptr);
 }
 
+// Raw mode (when the console reads keys) and the keyboard protocol; the screen is repainted,
+// since what the terminal shows is someone else's work until now.
+void take() {
+  held = 1;
+  if (mode_fd >= 0) enter_raw_mode();
+  keyboard_protocol_resume();
+  terminal_mirror_repaint();
+}
+
 }  // namespace
 
 // The handlers come first, so that no signal finds the terminal raw and nobody to restore it.
@@ -63,21 +93,38 @@ void terminal_modes_start(int screen_fd, int input_fd) {
   watched_fd = screen_fd;
   for (int fatal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
     handle(fatal, end_by_signal, SA_RESETHAND | SA_NODEFER);
-  handle(SIGTSTP, suspend, SA_RESTART);
+  if (input_fd >= 0) handle(SIGTSTP, suspend, SA_RESTART);
   handle(SIGCONT, note_resume, SA_RESTART);
   handle(SIGWINCH, note_resize, SA_RESTART);
-  if (input_fd >= 0 && tcgetattr(input_fd, &saved_modes) == 0) {
-    mode_fd = input_fd;
-    enter_raw_mode();
-  }
+  if (input_fd >= 0 && tcgetattr(input_fd, &saved_modes) == 0) mode_fd = input_fd;
+  if (!in_foreground(screen_fd)) return;
+  held = 1;
+  if (mode_fd >= 0) enter_raw_mode();
+}
+
+// Without modes started (a mirror or input under test) there is no job control to follow.
+bool terminal_held() { return held || watched_fd < 0; }
+
+bool terminal_hold(int stop_signal) {
+  if (terminal_held()) return true;
+  if (stop_signal != 0 && !in_foreground(watched_fd)) kill(0, stop_signal);
+  if (!in_foreground(watched_fd)) return false;
+  take();
+  return true;
 }
 
 void terminal_check_signals() {
+  // Stopped by the default action (without console input) the program kept the terminal, and
+  // keeps it when it is still in the foreground; anyone may have written on the screen since.
   if (resumed) {
     resumed = 0;
-    if (mode_fd >= 0) enter_raw_mode();
-    keyboard_protocol_resume();
-    terminal_mirror_repaint();
+    if (held && in_foreground(watched_fd)) {
+      keyboard_protocol_resume();
+      terminal_mirror_repaint();
+    } else {
+      held = 0;
+      terminal_hold(0);
+    }
   }
   if (resized) {
     resized = 0;
@@ -87,8 +134,15 @@ void terminal_check_signals() {
   }
 }
 
+// Nothing is written and no mode changed for a terminal that the program does not hold, or
+// whose foreground group is another's: a background write or mode change would stop the
+// process on its way out, or scribble on the shell's screen.
 void posix_terminal_restore() {
+  if (!held) return;
+  held = 0;
+  if (!in_foreground(watched_fd)) return;
   keyboard_protocol_pop();
+  terminal_question_settle();
   terminal_send_exit_sequence();
   if (mode_fd >= 0) tcsetattr(mode_fd, TCSANOW, &saved_modes);
 }

@@ -171,13 +171,15 @@ class Screen(ProductTest):
         pane.keys("Enter")
         self.ends_normally(pane)
 
-    def test_a_terminal_without_a_size_gives_80_by_25(self):
+    def test_a_terminal_without_a_size_is_measured(self):
         pane = self.start("--stty", "rows", "0", "cols", "0", width=100, height=30)
-        pane.wait_line(1, PROMPT1)
-        self.assertTrue(pane.line(26).startswith("old line"), "below the window, left as it was")
+        pane.wait_screen([PROMPT1])
         pane.text("4" * 85)
-        pane.wait_line(3, "44444")
-        self.assertEqual(pane.line(2), "4" * 80)
+        pane.wait_line(2, "4" * 85)
+        pane.keys("Enter")
+        pane.wait_line(3, PROMPT2)
+        pane.keys("C-c")
+        self.assertEqual(pane.status(), -signal.SIGINT)
 
     def test_a_resize_during_the_run(self):
         pane = self.start()

@@ -22,7 +22,7 @@ import winerun  # noqa: E402
 POSIX_ONLY = {
     'Screen.test_a_locale_that_is_not_utf8_shows_what_it_has':
         "the terminal's encoding from the locale; Wine's console encodes for its own",
-    'Screen.test_a_terminal_without_a_size_gives_80_by_25': "the terminal's size from stty",
+    'Screen.test_a_terminal_without_a_size_is_measured': "the terminal's size from stty",
     'Screen.test_a_window_one_row_high_blanks_its_row_at_a_line_end':
         "the terminal's size from stty",
     'Redirects.test_input_from_the_terminal_output_to_a_file':

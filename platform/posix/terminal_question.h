@@ -1,0 +1,42 @@
+// The start-up question: whether the terminal speaks the progressive keyboard protocol, where
+// the cursor lands when sent to the far corner (the size of a terminal that tells none), and the
+// primary device attributes, which every terminal answers, and answers last. Only the size is
+// waited for; the other answers are taken from the terminal's input whenever they come.
+#pragma once
+
+#include <cstddef>
+#include <span>
+
+#include "platform/win32.h"
+
+// Sends the question to screen_fd; the answers come on input_fd, which is in raw mode.
+void terminal_question_ask(int input_fd, int screen_fd, bool measure_size);
+
+// The answers have not all come yet.
+bool terminal_question_open();
+
+struct MeasuredSize {
+  int columns = 0, rows = 0;  // 0 when the terminal gave no cursor position
+  std::size_t typed = 0;      // the bytes put in typed
+};
+
+// Waits for the cursor position, for ANSWER_MILLISECONDS at most, taking the answers that come
+// before it; whatever else arrives (keys typed already) goes to typed, in order, as far as it
+// has room.
+MeasuredSize terminal_question_await_size(std::span<BYTE> typed);
+
+enum class Taken { none, incomplete, answer };
+
+struct TakenAnswer {
+  Taken what;
+  std::size_t length;  // the bytes of the answer taken
+};
+
+// While the answers are open: takes the answer at the start of bytes. Once the terminal has
+// said it speaks the keyboard protocol, its flags are pushed. An answer that is not complete
+// when the input has gone idle is no answer.
+TakenAnswer terminal_question_take(std::span<const BYTE> bytes, bool input_idle);
+
+// Before the terminal goes back to the shell: waits a bounded time for the last answer and
+// drops what comes before it, so that no answer reaches the shell. Async-signal-safe.
+void terminal_question_settle();
