@@ -1,7 +1,6 @@
 // The terminal key decoder: byte sequences and the key events or drops they give, whole, split
 // between reads and among garbage, and the parser of the terminal's answers.
 #include "platform/posix/key_decoder.h"
-#include "platform/posix/terminal_answers.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +9,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "platform/posix/terminal_answers.h"
 
 void PrintTo(const DecodedKey& k, std::ostream* os) {
   *os << "{stroke " << static_cast<int>(k.stroke) << std::hex << ", vk 0x" << k.virtual_key

@@ -21,7 +21,10 @@
 namespace {
 
 const std::string QUERY = "\x1b[?u\x1b[c", PUSH = "\x1b[>11u", POP = "\x1b[<u";
-const std::string MEASURE = "\x1b" "7\x1b[999;999H\x1b[6n\x1b" "8";
+const std::string MEASURE =
+    "\x1b"
+    "7\x1b[999;999H\x1b[6n\x1b"
+    "8";
 const std::string KITTY_ANSWERS = "\x1b[?0u\x1b[?62;c", CLASSIC_ANSWER = "\x1b[?1;2c";
 constexpr int WAIT_MILLISECONDS = 5000;
 constexpr char MARK = '\x01';  // no case sends it, and the terminal driver passes it on
@@ -110,8 +113,8 @@ const StartCase START[] = {
      "\x1b" + CLASSIC_ANSWER, false, 80, 25},
     {"no position, the device attributes end the wait", CLASSIC_ANSWER + "x", "x", false, 0, 0},
     {"no answer within the wait", "q", "q", false, 0, 0},
-    {"more typed than there is room for stays unread", "abcdef\x1b[25;80R",
-     "abcdef\x1b[25;80R", false, 0, 0, 4},
+    {"more typed than there is room for stays unread", "abcdef\x1b[25;80R", "abcdef\x1b[25;80R",
+     false, 0, 0, 4},
 };
 
 class StartUp : public ::testing::TestWithParam<StartCase> {};

@@ -2,6 +2,7 @@
 // from /proc.
 #include "platform/posix/job_control.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -47,8 +48,10 @@ bool read_ids(pid_t pid, ProcessIds& ids) {
   pid_t fields[SESSION + 1] = {};
   int field = -1;
   for (; *p && field <= SESSION; ++p) {
-    if (*p == ' ') ++field;
-    else if (field >= PARENT && *p >= '0' && *p <= '9') fields[field] = fields[field] * BASE + (*p - '0');
+    if (*p == ' ')
+      ++field;
+    else if (field >= PARENT && *p >= '0' && *p <= '9')
+      fields[field] = fields[field] * BASE + (*p - '0');
   }
   ids = {fields[PARENT], fields[PARENT + 1], fields[SESSION]};
   return field > SESSION;
@@ -56,7 +59,12 @@ bool read_ids(pid_t pid, ProcessIds& ids) {
 
 }  // namespace
 
-bool in_foreground(int terminal_fd) { return tcgetpgrp(terminal_fd) == getpgrp(); }
+TerminalOwner terminal_owner(int terminal_fd) {
+  const pid_t foreground = tcgetpgrp(terminal_fd);
+  if (foreground == getpgrp()) return TerminalOwner::process;
+  if (foreground >= 0) return TerminalOwner::another_group;
+  return errno == ENOTTY ? TerminalOwner::process : TerminalOwner::nobody;
+}
 
 bool process_group_orphaned() {
   const pid_t group = getpgrp(), session = getsid(0);

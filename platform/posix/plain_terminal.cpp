@@ -17,8 +17,8 @@ std::size_t plain_terminal_text(const char* bytes, std::size_t count, char* out)
     if (posix_console_control(bytes[i]))
       out[length++] = bytes[i];
     else
-      length += encode_cell(encoding, codepage_char(codepage, static_cast<BYTE>(bytes[i])),
-                            out + length);
+      length +=
+          encode_cell(encoding, codepage_char(codepage, static_cast<BYTE>(bytes[i])), out + length);
   }
   return length;
 }

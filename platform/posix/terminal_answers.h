@@ -18,8 +18,8 @@ enum class AnswerKind {
 
 struct TerminalAnswer {
   AnswerKind kind;
-  std::size_t length;  // the bytes of a complete answer, otherwise 0
-  unsigned flags;      // for AnswerKind::keyboard_flags
+  std::size_t length;    // the bytes of a complete answer, otherwise 0
+  unsigned flags;        // for AnswerKind::keyboard_flags
   unsigned row, column;  // for AnswerKind::cursor_position, 1-based
 };
 

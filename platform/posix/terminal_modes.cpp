@@ -97,7 +97,7 @@ void terminal_modes_start(int screen_fd, int input_fd) {
   handle(SIGCONT, note_resume, SA_RESTART);
   handle(SIGWINCH, note_resize, SA_RESTART);
   if (input_fd >= 0 && tcgetattr(input_fd, &saved_modes) == 0) mode_fd = input_fd;
-  if (!in_foreground(screen_fd)) return;
+  if (terminal_owner(screen_fd) != TerminalOwner::process) return;
   held = 1;
   if (mode_fd >= 0) enter_raw_mode();
 }
@@ -107,8 +107,13 @@ bool terminal_held() { return held || watched_fd < 0; }
 
 bool terminal_hold(int stop_signal) {
   if (terminal_held()) return true;
-  if (stop_signal != 0 && !in_foreground(watched_fd)) kill(0, stop_signal);
-  if (!in_foreground(watched_fd)) return false;
+  TerminalOwner owner = terminal_owner(watched_fd);
+  if (stop_signal != 0 && owner == TerminalOwner::another_group) {
+    kill(0, stop_signal);
+    owner = terminal_owner(watched_fd);
+  }
+  if (owner == TerminalOwner::nobody) terminal_gone();
+  if (owner != TerminalOwner::process) return false;
   take();
   return true;
 }
@@ -118,7 +123,7 @@ void terminal_check_signals() {
   // keeps it when it is still in the foreground; anyone may have written on the screen since.
   if (resumed) {
     resumed = 0;
-    if (held && in_foreground(watched_fd)) {
+    if (held && terminal_owner(watched_fd) == TerminalOwner::process) {
       keyboard_protocol_resume();
       terminal_mirror_repaint();
     } else {
@@ -140,7 +145,7 @@ void terminal_check_signals() {
 void posix_terminal_restore() {
   if (!held) return;
   held = 0;
-  if (!in_foreground(watched_fd)) return;
+  if (terminal_owner(watched_fd) != TerminalOwner::process) return;
   keyboard_protocol_pop();
   terminal_question_settle();
   terminal_send_exit_sequence();

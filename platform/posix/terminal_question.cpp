@@ -17,7 +17,10 @@
 namespace {
 
 // The cursor saved, sent to the far corner, its position asked for, and put back.
-constexpr char MEASURE[] = "\x1b" "7\x1b[999;999H\x1b[6n\x1b" "8";
+constexpr char MEASURE[] =
+    "\x1b"
+    "7\x1b[999;999H\x1b[6n\x1b"
+    "8";
 // The keyboard flags in force, then the primary device attributes.
 constexpr char QUERY[] = "\x1b[?u\x1b[c";
 
@@ -62,8 +65,10 @@ class AnswerReader {
     while (unsorted_length_ > 0 && open_answers && size_asked) {
       const TakenAnswer a = terminal_question_take({unsorted_, unsorted_length_}, false);
       if (a.what == Taken::incomplete) return;
-      if (a.what == Taken::none) keep(1);
-      else take(a.length);
+      if (a.what == Taken::none)
+        keep(1);
+      else
+        take(a.length);
     }
   }
 

@@ -2,10 +2,14 @@
 """Runs inside a tmux pane: fills the screen with lines of its own, runs the program as a person
 would start it and records how it ended and the terminal's modes before and after it.
 
-usage: run_product.py DIR PRODUCT [--stdin FILE] [--stdout FILE] [--stty SETTINGS...]
+usage: run_product.py DIR PRODUCT [--stdin FILE] [--stdout FILE] [--before TEXT]
+                      [--stty SETTINGS...]
 
 DIR gets `before` and `after` (stty -g), `pid` (the program's process) and `status` (the exit
-code, or minus the signal that ended the program). After the program the line "back in the shell" is printed."""
+code, or minus the signal that ended the program). TEXT, with Python's backslash escapes, is
+printed after the filler lines, right before the program. After the program the line "back in
+the shell" is printed."""
+import codecs
 import argparse
 import os
 import signal
@@ -25,6 +29,7 @@ def main():
     parser.add_argument("product")
     parser.add_argument("--stdin")
     parser.add_argument("--stdout")
+    parser.add_argument("--before", default="")
     parser.add_argument("--stty", nargs="*", default=[])
     args = parser.parse_args()
 
@@ -33,6 +38,7 @@ def main():
         signal.signal(s, signal.SIG_IGN)
     for i in range(FILLER_LINES):
         print(f"old line {i} of what the terminal showed before")
+    print(codecs.decode(args.before, "unicode_escape"), end="")
     sys.stdout.flush()
     if args.stty:
         stty(*args.stty)

@@ -4,6 +4,7 @@ shows, the keys it takes, how it ends and the terminal it leaves behind.
 
 usage: terminal_test.py PRODUCT [unittest arguments, such as a class name]"""
 import os
+import re
 import signal
 import sys
 import unittest
@@ -12,6 +13,12 @@ from pane import BACK, PROMPT1, PROMPT2, RESULT, Pane, product_pane
 
 PRODUCT = None
 ESC = b"\x1b"
+SGR = re.compile(r"\x1b\[([0-9;:]*)m")
+
+
+def sgr_parameters(line):
+    """The SGR parameters that a captured line with its attributes sets."""
+    return {p or "0" for match in SGR.finditer(line) for p in match.group(1).split(";")}
 
 
 class ProductTest(unittest.TestCase):
@@ -181,6 +188,32 @@ class Screen(ProductTest):
         pane.keys("C-c")
         self.assertEqual(pane.status(), -signal.SIGINT)
 
+    def test_attributes_left_on_before_the_run_neither_leak_in_nor_out(self):
+        pane = self.start("--before", r"\x1b[7;4;1m")
+        pane.wait_line(1, PROMPT1)
+        pane.keys("2", "Space", "3", "Enter")
+        pane.wait_line(4, RESULT + "6.0000")
+        window = pane.tmux("capture-pane", "-p", "-e").split("\n")[:25]
+        self.assertEqual(set().union(*map(sgr_parameters, window)) & {"1", "4", "7"}, set(),
+                         "no cell of the window bold, underlined or reverse")
+        pane.keys("Enter")
+        self.ends_normally(pane)
+        pane.wait_line(6, BACK)
+        shell = pane.tmux("capture-pane", "-p", "-e").split("\n")[5]
+        self.assertEqual(sgr_parameters(shell) - {"0", "39", "49"}, set(), "nothing leaks out")
+
+    def test_copied_rows_are_the_windows_rows(self):
+        # Long lines that the terminal wrapped leave marks that would join the rows they were on.
+        pane = self.start("--before", r"\n".join(["y" * 130] * 20))
+        pane.wait_line(1, PROMPT1)
+        pane.keys("2", "Space", "3", "Enter")
+        pane.wait_line(4, RESULT + "6.0000")
+        copied = pane.tmux("capture-pane", "-p", "-J").split("\n")[:25]
+        self.assertEqual([line.rstrip() for line in copied],
+                         [PROMPT1, "2 3", PROMPT2, RESULT + "6.0000"] + [""] * 21)
+        pane.keys("Enter")
+        self.ends_normally(pane)
+
     def test_a_resize_during_the_run(self):
         pane = self.start()
         pane.wait_line(1, PROMPT1)
@@ -239,6 +272,34 @@ class Signals(ProductTest):
         pane.wait(lambda: "status 0" in pane.lines(), "the program to end with 0")
         pane.wait(lambda: pane.file("after"), "the modes after the program")
         self.assertEqual(pane.file("after"), pane.file("before"))
+
+
+    def test_a_suspended_program_ends_at_once_by_the_signal_of_the_shells_kill(self):
+        for kill, notice in (("kill %1", "Terminated"), ("kill -HUP %1", "Hangup")):
+            with self.subTest(kill=kill):
+                pane = Pane("bash --norc --noprofile -i")
+                self.addCleanup(pane.close)
+                pane.wait(lambda: pane.line(1), "the shell's prompt")
+                before = os.path.join(pane.dir, "before")
+                after = os.path.join(pane.dir, "after")
+                pane.text(f"stty -g > {before}; clear; {PRODUCT}\r")
+                pane.wait_screen([PROMPT1])
+                pane.keys("2")
+                pane.wait_line(2, "2")
+                pane.keys("C-z")
+                pane.wait(lambda: any("Stopped" in line for line in pane.lines()),
+                          "the job to stop")
+                screen = pane.lines()
+                stopped = screen[:next(i for i, line in enumerate(screen) if "Stopped" in line) + 1]
+                pane.text(f"{kill}\r")
+                pane.text(f"stty -g > {after}; jobs; echo listed\r")
+                pane.wait(lambda: "listed" in pane.lines(), "the job list")
+                lines = pane.lines()
+                self.assertTrue(any(notice in line for line in lines), lines)
+                self.assertFalse(any("tty output" in line for line in lines), lines)
+                self.assertEqual(lines[:len(stopped)], stopped, "nothing written after the stop")
+                pane.wait(lambda: pane.file("after"), "the modes after the program")
+                self.assertEqual(pane.file("after"), pane.file("before"))
 
 
 class Redirects(ProductTest):

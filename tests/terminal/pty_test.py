@@ -1,0 +1,201 @@
+#!/usr/bin/env python3
+"""The program on a bare pseudo-terminal, played by the test: the standard options, a terminal
+that cannot address the cursor, one that never answers or answers late, one that hangs up, and
+a Ctrl+Z that no shell could resume.
+
+usage: pty_test.py PRODUCT VERSION [unittest arguments, such as a class name]"""
+import os
+import signal
+import sys
+import tempfile
+import time
+import unittest
+
+from pane import PROMPT1, PROMPT2, RESULT
+from pty_program import ESC, PtyProgram
+
+PRODUCT = None
+VERSION = None
+PUSH, POP, DEVICE_ATTRIBUTES = b"\x1b[>11u", b"\x1b[<u", b"\x1b[c"
+KITTY_ANSWERS, CLASSIC_ANSWER = b"\x1b[?0u\x1b[?62;c", b"\x1b[?1;2c"
+EXIT_TERMINAL_GONE = 129
+
+
+def utf8(text):
+    return text.encode("utf-8")
+
+
+class PtyTest(unittest.TestCase):
+    def start(self, *arguments, **settings):
+        program = PtyProgram([PRODUCT, *arguments], **settings)
+        self.addCleanup(program.close)
+        return program
+
+
+class Options(PtyTest):
+    # arguments, what the answer begins with
+    CASES = [
+        (["--help"], b"Usage: product"),
+        (["--version"], None),
+        (["--vers"], None),
+        (["--h"], b"Usage: product"),
+        (["one", "--version", "--help"], None),
+        (["--help", "--version"], b"Usage: product"),
+    ]
+
+    def test_answers_on_standard_output_before_any_set_up(self):
+        for arguments, begins in self.CASES:
+            with self.subTest(arguments=arguments):
+                program = self.start(*arguments)
+                self.assertEqual(program.status(), 0)
+                program.drain()
+                self.assertNotIn(ESC, program.output, "no escape sequence")
+                self.assertEqual(program.modes(), program.before, "the terminal as it was")
+                if begins is None:
+                    self.assertEqual(program.output, f"product {VERSION}\r\n".encode())
+                else:
+                    self.assertTrue(program.output.startswith(begins), program.output)
+                    self.assertIn(b"Exit status", program.output)
+                    self.assertIn(b"man product", program.output)
+
+    def test_an_unknown_argument_or_one_after_the_end_of_options_is_ignored(self):
+        for arguments in (["--verbose"], ["--", "--help"], ["-h"]):
+            with self.subTest(arguments=arguments):
+                program = self.start(*arguments)
+                program.wait_line(1, PROMPT1)
+                program.send(b"2 3\r\r")
+                self.assertEqual(program.status(), 0)
+
+    def test_an_answer_that_cannot_be_written_ends_with_101(self):
+        with open("/dev/full", "wb") as full:
+            program = self.start("--help", stdout=full)
+            self.assertEqual(program.status(), 101)
+
+
+class DumbTerminal(PtyTest):
+    def test_line_mode_with_what_the_console_would_show_and_no_escape_sequence(self):
+        program = self.start(env={"TERM": "dumb"})
+        program.wait_screen([PROMPT1])
+        self.assertFalse(program.raw(), "the terminal's own line mode")
+        program.send(b"2 3\n")  # echoed by the terminal itself
+        program.wait_screen([PROMPT1, "2 3", PROMPT2, RESULT + "6.0000"])
+        program.send(b"\n")
+        self.assertEqual(program.status(), 0)
+        program.drain()
+        self.assertNotIn(ESC, program.output)
+        self.assertEqual(program.modes(), program.before)
+
+    def test_characters_the_locale_lacks_show_as_question_marks(self):
+        program = self.start(env={"TERM": "dumb", "LANG": "C"})
+        program.wait_screen(["??????? 1-? ?????"])
+        program.send(b"abc\n")
+        self.assertEqual(program.status(), 106)
+        program.drain()
+        self.assertNotIn(ESC, program.output)
+        self.assertEqual(program.lines()[2][:len("Runtime error 106 at $")],
+                         "Runtime error 106 at $")
+
+
+class SilentTerminal(PtyTest):
+    def test_the_first_prompt_comes_without_an_answer(self):
+        started = time.monotonic()
+        program = self.start()
+        program.wait_line(1, PROMPT1)
+        shown = time.monotonic() - started
+        print(f"\nthe first prompt on a silent terminal after {shown * 1000:.0f} ms",
+              file=sys.stderr)
+        self.assertNotIn(PUSH, program.output)
+        program.send(b"2 3\r")
+        program.wait_screen([PROMPT1, "2 3", PROMPT2, RESULT + "6.0000"])
+        program.send(b"\r")
+        self.assertEqual(program.status(), 0)
+        self.assertEqual(program.modes(), program.before)
+
+    def test_a_late_answer_is_taken_and_never_typed(self):
+        for pieces in ([KITTY_ANSWERS], [b"\x1b[?0", b"u\x1b[?6", b"2;c"]):
+            with self.subTest(pieces=pieces):
+                program = self.start()
+                program.wait_line(1, PROMPT1)
+                program.send(b"1")
+                program.wait_line(2, "1")
+                for piece in pieces:
+                    program.send(piece)
+                program.read_until_contains(PUSH)
+                program.send(b"2\r")
+                program.wait_line(3, PROMPT2)
+                program.send(b"3\r")
+                program.wait_screen([PROMPT1, "12", PROMPT2, "3", RESULT + "36.0000"])
+                program.send(b"\r")
+                program.read_until_contains(POP + DEVICE_ATTRIBUTES)
+                program.send(CLASSIC_ANSWER)
+                self.assertEqual(program.status(), 0)
+                self.assertEqual(program.modes(), program.before)
+
+    def test_a_terminal_without_a_size_and_without_answers_gives_80_by_25(self):
+        program = self.start(rows=0, columns=0)
+        program.wait_line(1, PROMPT1)
+        program.send(b"4" * 85)
+        program.wait_screen([PROMPT1, "4" * 80, "4" * 5])
+        program.send(b"\r\x03")
+        self.assertEqual(program.status(), -signal.SIGINT)
+
+
+class Hangup(PtyTest):
+    def test_a_hangup_ends_the_program_whether_sighup_is_ignored_or_not(self):
+        for ignored, expected in ((True, EXIT_TERMINAL_GONE), (False, -signal.SIGHUP)):
+            with self.subTest(sighup_ignored=ignored):
+                program = self.start(ignore=(signal.SIGHUP,) if ignored else ())
+                program.wait_line(1, PROMPT1)
+                program.send(b"12")
+                program.wait_line(2, "12")
+                program.hang_up()
+                self.assertEqual(program.status(), expected)
+
+    def test_a_screen_that_has_gone_ends_a_run_fed_from_a_fifo(self):
+        directory = tempfile.mkdtemp(prefix="product-pty-")
+        self.addCleanup(lambda: __import__("shutil").rmtree(directory, ignore_errors=True))
+        fifo = os.path.join(directory, "keys")
+        os.mkfifo(fifo)
+        keys = os.open(fifo, os.O_RDWR)
+        self.addCleanup(os.close, keys)
+        with open(fifo, "rb") as stdin:
+            program = self.start(stdin=stdin, ignore=(signal.SIGHUP,))
+        program.wait_line(1, PROMPT1)
+        program.hang_up()
+        os.write(keys, b"2\n3\n\n")
+        self.assertEqual(program.status(), EXIT_TERMINAL_GONE)
+
+    # A read that the hangup cuts off fails with an input/output error (162); the kernel may
+    # instead give it the end of the input, which leaves the number missing (106).
+    def test_in_line_mode_the_cut_off_read_is_the_systems_error(self):
+        with tempfile.TemporaryFile() as out:
+            program = self.start(stdout=out, ignore=(signal.SIGHUP,))
+            program.wait_reading(0)
+            program.hang_up()
+            status = program.status()
+            self.assertIn(status, (106, 162))
+            out.seek(0)
+            self.assertIn(f"Runtime error {status} at $".encode(), out.read())
+
+
+class OrphanedGroup(PtyTest):
+    def test_ctrl_z_does_nothing_where_no_shell_could_resume_the_program(self):
+        program = self.start()  # the leader of its own session: nobody can resume it
+        program.wait_line(1, PROMPT1)
+        program.send(b"2")
+        program.wait_line(2, "2")
+        shown = len(program.output)
+        program.send(b"\x1a 3")
+        program.wait_line(2, "2 3")
+        self.assertNotIn(ESC + b"[0m", program.output[shown:], "the terminal was not given back")
+        self.assertTrue(program.raw(), "still in raw mode")
+        program.send(b"\r")
+        program.wait_line(4, RESULT + "6.0000")
+        program.send(b"\r")
+        self.assertEqual(program.status(), 0)
+
+
+if __name__ == "__main__":
+    PRODUCT = os.path.abspath(sys.argv[1])
+    VERSION = sys.argv[2]
+    unittest.main(argv=[sys.argv[0], *sys.argv[3:]], verbosity=2)
