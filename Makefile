@@ -10,6 +10,7 @@ dir_release := build-release
 dir_default := build
 dir_sanitize := build-sanitize
 dir_windows := build-windows
+dir_fuzz := build-fuzz
 
 # The project's C++ sources, wherever they live outside the build folders.
 CXX_SOURCES = $(shell find . \( -path './build*' -o -path ./.git \) -prune -o \
@@ -70,4 +71,4 @@ bench: build-default
 	./$(dir_default)/bench/product_bench
 
 clean:
-	rm -rf $(dir_release) $(dir_default) $(dir_sanitize) $(dir_windows)
+	rm -rf $(dir_release) $(dir_default) $(dir_sanitize) $(dir_windows) $(dir_fuzz)

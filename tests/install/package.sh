@@ -1,6 +1,6 @@
 #!/bin/sh
-# The Debian package holds the program and its manual page and nothing else, declares what it
-# runs on, and the program unpacked from it runs the dialogue over a pipe.
+# The Debian package holds the program, its manual page and its documents and nothing else,
+# declares what it runs on, and the program unpacked from it runs the dialogue over a pipe.
 set -u
 cpack=$1 config=$2 scratch=$3 page=$4
 status=0
@@ -17,7 +17,9 @@ deb=$1
 
 files=$(dpkg-deb -c "$deb" | awk '{ print $6 }' | grep -v '/$')
 [ "$files" = "./usr/bin/product
-./usr/share/man/man1/product.1" ] || fail "the package holds other files than expected:
+./usr/share/doc/product/changelog.Debian.gz
+./usr/share/doc/product/copyright
+./usr/share/man/man1/product.1.gz" ] || fail "the package holds other files than expected:
 $files"
 [ "$(dpkg-deb -f "$deb" Package)" = product ] || fail "the package is not named product"
 case $(dpkg-deb -f "$deb" Depends) in
@@ -27,7 +29,8 @@ esac
 
 root=$scratch/root
 dpkg -x "$deb" "$root" || exit 1
-cmp -s "$root/usr/share/man/man1/product.1" "$page" || fail "the packed manual page differs"
+gzip -dc "$root/usr/share/man/man1/product.1.gz" | cmp -s - "$page" ||
+  fail "the packed manual page differs"
 
 printf '2 3\n\n' >"$scratch/input"
 "$root/usr/bin/product" <"$scratch/input" >"$scratch/output"
