@@ -1,7 +1,5 @@
-// The terminal's character set from the locale's CODESET name, and cell characters in it.
-// The single-byte sets are tables made at build time with the C library's iconv (charsets.h):
-// converting at run time would need the C library's conversion modules, which the statically
-// linked program cannot load.
+// The terminal's character set from the locale's CODESET name, and cell characters in it; the
+// single-byte sets are the tables that the build makes with the C library's iconv (charsets.h).
 #include "platform/posix/terminal_encoding.h"
 
 #include <langinfo.h>
