@@ -73,22 +73,30 @@ class TerminalInput : public ::testing::Test {
 TEST_F(TerminalInput, CharactersBecomeBytesOfTheInputCodePage) {
   struct Case {
     const char* name;
-    TerminalEncoding encoding;
+    const char* codeset;  // the terminal's, as the locale names it
     std::string bytes;
     unsigned char character;
   };
   const Case cases[] = {
-      {"a digit", {true, 0}, "7", '7'},
-      {"UTF-8 er is byte E0 of 866", {true, 0}, "\xD1\x80", 0xE0},
-      {"UTF-8 capital yo is byte F0 of 866", {true, 0}, "\xD0\x81", 0xF0},
-      {"the euro sign has no byte in 866", {true, 0}, "\xE2\x82\xAC", '?'},
-      {"a character beyond the first plane", {true, 0}, "\xF0\x9F\x98\x80", '?'},
-      {"byte F0 of a 1251 terminal is er", {false, 1251}, "\xF0", 0xE0},
-      {"byte F0 of an 866 terminal is itself", {false, 866}, "\xF0", 0xF0},
-      {"byte F0 of an ASCII terminal is unknown", {false, 0}, "\xF0", '?'},
+      {"a digit", "UTF-8", "7", '7'},
+      {"UTF-8 er is byte E0 of 866", "UTF-8", "\xD1\x80", 0xE0},
+      {"UTF-8 capital yo is byte F0 of 866", "UTF-8", "\xD0\x81", 0xF0},
+      {"the euro sign has no byte in 866", "UTF-8", "\xE2\x82\xAC", '?'},
+      {"a character beyond the first plane", "UTF-8", "\xF0\x9F\x98\x80", '?'},
+      {"byte F0 of a 1251 terminal is er", "CP1251", "\xF0", 0xE0},
+      {"byte 98 of a 1251 terminal is no character", "CP1251", "\x98", '?'},
+      {"byte F0 of an 866 terminal is itself", "IBM866", "\xF0", 0xF0},
+      {"byte F0 of an ASCII terminal is unknown", "ANSI_X3.4-1968", "\xF0", '?'},
+      {"byte D2 of a KOI8-R terminal is er", "KOI8-R", "\xD2", 0xE0},
+      {"byte 90 of KOI8-R is the light shade, B0 of 866", "KOI8-R", "\x90", 0xB0},
+      {"byte A4 of KOI8-U is Ukrainian ie, F3 of 866", "KOI8-U", "\xA4", 0xF3},
+      {"byte E0 of ISO-8859-5 is er", "ISO-8859-5", "\xE0", 0xE0},
+      {"byte 85 of ISO-8859-5 is a C1 control, no character", "ISO-8859-5", "\x85", '?'},
+      {"byte A4 of ISO-8859-1 is the currency sign, FD of 866", "ISO-8859-1", "\xA4", 0xFD},
+      {"byte E9 of ISO-8859-1, e acute, has no byte in 866", "ISO-8859-1", "\xE9", '?'},
   };
   for (const Case& c : cases) {
-    start(c.encoding);
+    start(encoding_of_codeset(c.codeset));
     arrive(c.bytes);
     const std::vector<Event> got = events();
     ASSERT_EQ(got.size(), 2u) << c.name;
@@ -171,30 +179,6 @@ TEST_F(TerminalInput, AFullQueueHoldsKeysBackInOrder) {
   EXPECT_EQ(events(),
             (std::vector<Event>{
                 {true, '4', '4'}, {false, '4', '4'}, {true, '5', '5'}, {false, '5', '5'}}));
-}
-
-}  // namespace
-
-namespace {
-
-TEST(TerminalEncoding, ByTheLocalesCodesetName) {
-  struct Case {
-    const char* codeset;
-    bool utf8;
-    UINT codepage;
-  };
-  const Case cases[] = {
-      {"UTF-8", true, 0},           {"utf8", true, 0},
-      {"CP1251", false, 1251},      {"WINDOWS-1251", false, 1251},
-      {"IBM866", false, 866},       {"cp866", false, 866},
-      {"ANSI_X3.4-1968", false, 0}, {"ISO-8859-5", false, 0},
-      {"UTF-16", false, 0},
-  };
-  for (const Case& c : cases) {
-    const TerminalEncoding e = encoding_of_codeset(c.codeset);
-    EXPECT_EQ(e.utf8, c.utf8) << c.codeset;
-    EXPECT_EQ(e.codepage, c.codepage) << c.codeset;
-  }
 }
 
 }  // namespace

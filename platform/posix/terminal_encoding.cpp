@@ -1,11 +1,10 @@
-// The terminal's character set from the locale's CODESET name, and cell characters in it.
+// The terminal's character set from the locale's CODESET name, and cell characters in it; the
+// single-byte sets are the tables that the build makes with the C library's iconv (charsets.h).
 #include "platform/posix/terminal_encoding.h"
 
 #include <langinfo.h>
 
 #include <clocale>
-
-#include "platform/posix/codepages.h"
 
 namespace {
 
@@ -20,14 +19,16 @@ constexpr WCHAR CONTROL_GLYPHS[SPACE] = {
 };
 constexpr WCHAR DEL_GLYPH = u'\u2302';
 
-// Upper case without '-' and '_', so that "utf-8", "UTF8" and "Utf_8" compare equal.
-bool same_name(const char* name, const char* plain) {
-  for (;; ++name) {
-    if (*name == '-' || *name == '_') continue;
-    const char c = *name >= 'a' && *name <= 'z' ? static_cast<char>(*name - 'a' + 'A') : *name;
-    if (c != *plain) return false;
-    if (c == '\0') return true;
-    ++plain;
+// Upper case without '-' and '_', so that "utf-8", "UTF8" and "Utf_8" compare equal, and
+// "iso8859-5" with "ISO-8859-5".
+char plain_letter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool same_name(const char* name, const char* known) {
+  for (;; ++name, ++known) {
+    while (*name == '-' || *name == '_') ++name;
+    while (*known == '-' || *known == '_') ++known;
+    if (plain_letter(*name) != plain_letter(*known)) return false;
+    if (*name == '\0') return true;
   }
 }
 
@@ -62,13 +63,25 @@ std::size_t utf8(WCHAR ch, char* out) {
   return 3;
 }
 
+// The byte of ch in a single-byte set; "?" where the set lacks it (ASCII alone lacks all above).
+BYTE single_byte(const Charset* set, WCHAR ch) {
+  if (ch < ASCII_END) return static_cast<BYTE>(ch);
+  const BYTE byte = set ? charset_byte(*set, ch) : 0;
+  return byte != 0 ? byte : QUESTION;
+}
+
+const Charset* charset_named(const char* name) {
+  for (std::size_t i = 0; i < CHARSET_COUNT; ++i)
+    for (const char* const* known = CHARSETS[i].names; *known; ++known)
+      if (same_name(name, *known)) return &CHARSETS[i];
+  return nullptr;
+}
+
 }  // namespace
 
 TerminalEncoding encoding_of_codeset(const char* name) {
-  if (same_name(name, "UTF8")) return {true, 0};
-  if (same_name(name, "CP1251") || same_name(name, "WINDOWS1251")) return {false, 1251};
-  if (same_name(name, "CP866") || same_name(name, "IBM866")) return {false, 866};
-  return {false, 0};
+  if (same_name(name, "UTF8")) return {true, nullptr};
+  return {false, charset_named(name)};
 }
 
 TerminalEncoding locale_encoding() {
@@ -79,13 +92,13 @@ TerminalEncoding locale_encoding() {
 std::size_t encode_cell(TerminalEncoding encoding, WCHAR ch, char* out) {
   const WCHAR shown = shown_character(ch);
   if (encoding.utf8 && !is_surrogate(shown)) return utf8(shown, out);
-  BYTE byte;  // ASCII alone is code page 0, which has no upper half
-  if (!codepage_byte(encoding.codepage, shown, byte)) byte = QUESTION;
-  out[0] = static_cast<char>(byte);
+  // A lone surrogate is no character: UTF-8 has no charset, so it shows as "?".
+  out[0] = static_cast<char>(single_byte(encoding.charset, shown));
   return 1;
 }
 
 WCHAR decode_terminal_byte(TerminalEncoding encoding, BYTE byte) {
   if (byte < ASCII_END) return byte;
-  return encoding.codepage != 0 ? codepage_char(encoding.codepage, byte) : QUESTION;
+  const WCHAR ch = encoding.charset ? charset_char(*encoding.charset, byte) : 0;
+  return ch != 0 ? ch : QUESTION;
 }

@@ -95,8 +95,11 @@ class Pane:
         return int(self.file("status"))
 
 
-def product_pane(product, *options, width=80, height=25, env=None):
-    """A pane that runs the program through run_product.py, which records how it ended."""
+def product_pane(product, *options, width=80, height=25, env=None, charset=None):
+    """A pane that runs the program through run_product.py, which records how it ended; with a
+    charset (a Python codec), on a terminal in that character set (charset_bridge.py)."""
     directory = tempfile.mkdtemp(prefix="product-terminal-")
     words = [sys.executable, os.path.join(HERE, "run_product.py"), directory, product, *options]
+    if charset:
+        words = [sys.executable, os.path.join(HERE, "charset_bridge.py"), charset, *words]
     return Pane(" ".join(shlex.quote(w) for w in words), width, height, env, directory)

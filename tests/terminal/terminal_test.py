@@ -226,6 +226,57 @@ class Screen(ProductTest):
         self.ends_normally(pane)
 
 
+def has(codec, c):
+    """Whether a terminal in the codec's character set shows c."""
+    try:
+        return c.encode(codec).decode(codec) == c
+    except UnicodeError:
+        return False
+
+
+def shown(codec, text):
+    return "".join(c if has(codec, c) else "?" for c in text)
+
+
+def echoed(c):
+    """A typed character as the console shows it: its byte in the input code page 866, seen in
+    code page 1251, in which the dialogue writes."""
+    try:
+        return c.encode("cp866").decode("cp1251")
+    except UnicodeError:
+        return "?"
+
+
+class Charsets(ProductTest):
+    """The console on a terminal in each character set a locale names, read through Python's
+    own codec for that set (charset_bridge.py): what the set has shows, "?" for the rest."""
+    LOCALES = [  # the locale, Python's codec for its character set
+        ("ru_RU.UTF-8", "utf-8"), ("ru_RU.KOI8-R", "koi8_r"), ("uk_UA.KOI8-U", "koi8_u"),
+        ("ru_RU.ISO-8859-5", "iso8859_5"), ("en_US.ISO-8859-1", "latin_1"),
+        ("ru_RU.CP1251", "cp1251"), ("ru_RU.IBM866", "cp866"), ("C", "ascii"),
+    ]
+    # Typed where the terminal's set has them: letters of code page 866 (its capitals and byte
+    # 0x98 among them, which 1251 lacks), a shade, signs that 866 has and signs that it lacks.
+    TYPED = "\u0440\u0410\u042f\u0451\u0428\u2591\u2116\u00a4\u00b0\u00e9\u00ab\u20ac"
+
+    def test_the_console_in_each_locales_character_set(self):
+        for locale, codec in self.LOCALES:
+            with self.subTest(locale):
+                pane = self.start(env={"LC_ALL": locale}, charset=codec)
+                pane.wait_screen([shown(codec, PROMPT1)])
+                typed = "".join(c for c in self.TYPED if has(codec, c))
+                if typed:  # an ASCII terminal has none of them
+                    pane.text(typed)
+                    pane.wait_line(2, shown(codec, "".join(map(echoed, typed))))
+                    pane.keys("Escape")
+                    pane.wait_line(2, "")
+                pane.text("2 3\r")
+                pane.wait_screen([shown(codec, PROMPT1), "2 3", shown(codec, PROMPT2),
+                                  shown(codec, RESULT) + "6.0000"])
+                pane.keys("Enter")
+                self.ends_normally(pane)
+
+
 class Signals(ProductTest):
     def test_ctrl_c_ends_by_sigint_with_the_terminal_restored(self):
         pane = self.start()

@@ -18,7 +18,8 @@ import terminal_test  # noqa: E402
 import winerun  # noqa: E402
 
 # Behaviour of the Linux build's terminal backend that a Windows console does not have. (The
-# group Signals is POSIX only as a whole; on Windows Ctrl+C has a test of its own, ctrl_c_test.py.)
+# groups Signals and Charsets are POSIX only as a whole; on Windows Ctrl+C has a test of its own,
+# ctrl_c_test.py.)
 POSIX_ONLY = {
     'Screen.test_a_locale_that_is_not_utf8_shows_what_it_has':
         "the terminal's encoding from the locale; Wine's console encodes for its own",
