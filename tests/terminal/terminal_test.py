@@ -99,6 +99,8 @@ class Keys(ProductTest):
         ("sequences that form no known key are dropped whole",
          b"1\x1b[99;99;99z\x1b[?1;2$y2", "12.0000"),
         ("Alt with a digit is a special key and ignored", b"1\x1b52", "12.0000"),
+        ("Alt with a character of no key is ignored, and Backspace after it kept",
+         b"12\x1b\xc3\xa9\x7f3", "13.0000"),
     ]
 
     def test_editing_keys(self):
