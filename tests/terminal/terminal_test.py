@@ -270,6 +270,27 @@ class Redirects(ProductTest):
         return directory
 
 
+class SentSignals(ProductTest):
+    def setUp(self):
+        # The default action of these signals dumps core: none is wanted from a test.
+        import resource
+        limits = resource.getrlimit(resource.RLIMIT_CORE)
+        resource.setrlimit(resource.RLIMIT_CORE, (0, limits[1]))
+        self.addCleanup(resource.setrlimit, resource.RLIMIT_CORE, limits)
+
+    def test_a_fault_signal_sent_by_another_process_ends_by_it_without_a_report(self):
+        for sent in (signal.SIGFPE, signal.SIGSEGV, signal.SIGILL, signal.SIGBUS, signal.SIGTRAP):
+            with self.subTest(signal=sent.name):
+                pane = self.start()
+                pane.wait_line(1, PROMPT1)
+                pane.keys("1", "2")
+                pane.wait_line(2, "12")
+                os.kill(int(pane.file("pid")), sent)
+                self.assertEqual(pane.status(), -sent)
+                self.assertEqual(pane.file("after"), pane.file("before"), "terminal modes restored")
+                pane.wait_screen([PROMPT1, "12", BACK])
+
+
 if __name__ == "__main__":
     PRODUCT = os.path.abspath(sys.argv[1])
     unittest.main(argv=[sys.argv[0], *sys.argv[2:]], verbosity=2)
