@@ -39,6 +39,9 @@ void drain(std::vector<BYTE>& pending, bool idle, TerminalCharset charset,
     if (r.status == DecodeStatus::key) {
       FUZZ_CHECK(r.key.character < 0x110000, "character U+%X",
                  static_cast<unsigned>(r.key.character));
+      // As on a keyboard: with code 0 Alt or Ctrl would take the next key for its extended code.
+      FUZZ_CHECK(r.key.scan_code != 0, "key U+%X without a scan code",
+                 static_cast<unsigned>(r.key.character));
       const BYTE first = pending[0];
       if (r.length == 1 && first > 0x20 && first < 0x7F)
         FUZZ_CHECK(r.key.character == first, "byte %02X read as U+%X", first,

@@ -54,7 +54,8 @@ bool is_prefix(std::uint8_t b) {
 #endif
 }
 
-// A prefetch instruction must not fault; where one does, it is run again.
+// A prefetch instruction must not fault; where one does, it is run again. Prefixes may fill
+// the bytes read, and then there is no opcode in them.
 bool is_prefetch(const void* address) {
   constexpr SIZE_T INSTRUCTION_BYTES = 16;
   constexpr std::uint8_t TWO_BYTE_OPCODE = 0x0F, PREFETCH_3DNOW = 0x0D, PREFETCH_SSE = 0x18;
@@ -63,8 +64,8 @@ bool is_prefetch(const void* address) {
   if (!ReadProcessMemory(GetCurrentProcess(), address, code, INSTRUCTION_BYTES, &read))
     return false;
   SIZE_T i = 0;
-  while (i + 1 < INSTRUCTION_BYTES && is_prefix(code[i])) ++i;
-  return code[i] == TWO_BYTE_OPCODE &&
+  while (i < INSTRUCTION_BYTES && is_prefix(code[i])) ++i;
+  return i + 1 < INSTRUCTION_BYTES && code[i] == TWO_BYTE_OPCODE &&
          (code[i + 1] == PREFETCH_3DNOW || code[i + 1] == PREFETCH_SSE);
 }
 

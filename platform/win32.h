@@ -114,6 +114,8 @@ BOOL ReadProcessMemory(HANDLE hProcess, LPCVOID lpBaseAddress, LPVOID lpBuffer, 
                        SIZE_T* lpNumberOfBytesRead);
 
 // Faults: the exception codes, and what a filter is handed and answers.
+inline constexpr DWORD STATUS_BREAKPOINT = 0x80000003;
+inline constexpr DWORD STATUS_SINGLE_STEP = 0x80000004;
 inline constexpr DWORD STATUS_ACCESS_VIOLATION = 0xC0000005;
 inline constexpr DWORD STATUS_ILLEGAL_INSTRUCTION = 0xC000001D;
 inline constexpr DWORD STATUS_ARRAY_BOUNDS_EXCEEDED = 0xC000008C;

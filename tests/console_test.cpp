@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/crt.h"
+#include "platform/posix/terminal_internal.h"
 #include "support/faults.h"
 #include "support/model.h"
 #include "support/system_state.h"
@@ -289,6 +290,46 @@ TEST_F(Console, LineEditorKeys) {
     SetUp();
     EXPECT_EQ(read_line(e.events), e.line) << e.what;
     EXPECT_EQ(posix_console::output_codepage(), 866u) << e.what;
+  }
+}
+
+ssize_t nothing_more_read(int, void*, size_t) { return 0; }
+
+// Alt or Ctrl with a character that no layout has is a special key that the editor ignores,
+// and the key after it stays a key of its own: the bytes come from the terminal.
+TEST_F(Console, AModifiedKeyOfNoLayoutLeavesTheNextKeyItsOwn) {
+  struct Case {
+    const char* what;
+    TerminalEncoding encoding;
+    std::string key;
+  };
+  const Case cases[] = {
+      {"Alt+e acute, ESC and UTF-8", {true, 0}, "\x1b\xc3\xa9"},
+      {"Alt+euro", {true, 0}, "\x1b\xe2\x82\xac"},
+      {"Ctrl+e acute in the keyboard protocol", {true, 0}, "\x1b[233;5u\x1b[233;5:3u"},
+      {"Alt with a byte of a single-byte terminal", {false, 1251}, "\x1b\xe9"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    calls->replace(&PosixCalls::read, nothing_more_read);
+    const std::string typed = "12" + c.key + "\x7f" + "3\r";
+    terminal_input_start(0, c.encoding,
+                         {reinterpret_cast<const BYTE*>(typed.data()), typed.size()});
+    EXPECT_EQ(read_line({}), "13\r\n") << c.what << ": Backspace took the 2";
+    terminal_input_start(-1, {});
+  }
+}
+
+// The terminal backend gives a key of no layout the scan code 0x72: REMAPSCANCODE keeps it with
+// every modifier, and gives no other key's code as it.
+TEST_F(Console, TheScanCodeOfAKeyOfNoLayoutIsNoSpecialKeysCode) {
+  constexpr std::uint8_t NO_LAYOUT = 0x72;
+  for (int state = 0; state <= 0xFF; ++state) {
+    EXPECT_EQ(REMAPSCANCODE(NO_LAYOUT, state), NO_LAYOUT) << state;
+    for (int scan = 1; scan <= 0xFF; ++scan) {
+      if (scan == NO_LAYOUT) continue;
+      ASSERT_NE(REMAPSCANCODE(scan, state), NO_LAYOUT) << scan << " " << state;
+    }
   }
 }
 

@@ -59,7 +59,8 @@ TEST_F(FaultFilter, EveryExceptionCodeBecomesItsRunTimeError) {
       {"control-C exit", 0xC000013A, 217, true},
       {"another error code", 0xC0000001, 217, true},
       {"the highest code", 0xFFFFFFFF, 217, true},
-      {"a code below the error codes", 0x80000003, 255, true},
+      {"breakpoint, a code below the error codes", 0x80000003, 255, true},
+      {"single step", 0x80000004, 255, true},
       {"code 0", 0, 255, true},
   };
   for (const Row& row : rows) {
@@ -111,6 +112,19 @@ TEST_F(FaultFilter, AccessViolationOfAPrefetchIsDismissed) {
       {"after a segment prefix and a REX prefix", {0x64, 0x41, 0x0F, 0x18, 0x08}, true},
       {"another two-byte opcode", {0x0F, 0x19, 0x08}, false},
       {"a one-byte load", {0x8B, 0x07}, false},
+      // At the edge of the bytes read: prefixes up to the last two, or the escape byte last.
+      {"after 14 prefixes",
+       {0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x0F,
+        0x18},
+       true},
+      {"the escape byte after 15 prefixes",
+       {0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66,
+        0x0F},
+       false},
+      {"prefixes alone",
+       {0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66,
+        0x66},
+       false},
   };
   for (const Row& row : rows) {
     Fault f(0xC0000005, row.code);

@@ -187,9 +187,10 @@ const Case UTF8[] = {
     {"capital yo", "\xd0\x81", {{C, 0xC0, 0x29, U'Ё', SHIFT}}},
     {"ya", "\xd1\x8f", {{C, 0x5A, 0x2C, U'я', 0}}},
     {"a word", "\xd0\xb4\xd0\xb0", {{C, 0x4C, 0x26, U'д', 0}, {C, 0x46, 0x21, U'а', 0}}},
-    {"a character of no key", "\xc3\xa9", {{C, 0, 0, U'é', 0}}},
-    {"three bytes", "\xe2\x82\xac", {{C, 0, 0, U'€', 0}}},
-    {"four bytes", "\xf0\x9f\x98\x80", {{C, 0, 0, 0x1F600, 0}}},
+    {"a character of no key has a scan code of no other key", "\xc3\xa9", {{C, 0, 0x72, U'é', 0}}},
+    {"Alt with a character of no key", "\x1b\xc3\xa9", {{C, 0, 0x72, U'é', LALT}}},
+    {"three bytes", "\xe2\x82\xac", {{C, 0, 0x72, U'€', 0}}},
+    {"four bytes", "\xf0\x9f\x98\x80", {{C, 0, 0x72, 0x1F600, 0}}},
     {"invalid lead byte", "\xff", {}, 1},
     {"lone continuation byte", "\x80", {}, 1},
     {"overlong slash is no slash", "\xc0\xaf", {}, 2},
@@ -225,6 +226,8 @@ const Case PROTOCOL[] = {
     {"Shift+yo", "\x1b[1105;2u", {{P, 0xC0, 0x29, U'Ё', SHIFT}}},
     {"Caps Lock+Cyrillic", "\x1b[1103;65u", {{P, 0x5A, 0x2C, U'Я', CAPS}}},
     {"Ctrl+Cyrillic is Ctrl with the key's letter", "\x1b[1081;5u", {{P, 0x51, 0x10, 0x11, LCTRL}}},
+    {"Ctrl with a character of no key", "\x1b[233;5u", {{P, 0, 0x72, 0, LCTRL}}},
+    {"Alt with a character of no key", "\x1b[252;3u", {{P, 0, 0x72, U'ü', LALT}}},
     {"alternate keys and text are ignored", "\x1b[97:65;2;65u", {{P, 0x41, 0x1E, 'A', SHIFT}}},
     {"Enter", "\x1b[13u", {{P, 0x0D, 0x1C, 13, 0}}},
     {"Ctrl+Enter", "\x1b[13;5u", {{P, 0x0D, 0x1C, 10, LCTRL}}},
@@ -411,7 +414,7 @@ TEST(Bounds, SequencesLongerThanAnyKeyAreDroppedWhole) {
 TEST(SingleByteCharset, BytesPassThroughAsTheirCharacter) {
   const Decoded d = feed({"\xe9\xc0z"}, TerminalCharset::single_byte);
   const std::vector<DecodedKey> keys = {
-      {C, 0, 0, 0xE9, 0}, {C, 0, 0, 0xC0, 0}, {C, 0x5A, 0x2C, 'z', 0}};
+      {C, 0, 0x72, 0xE9, 0}, {C, 0, 0x72, 0xC0, 0}, {C, 0x5A, 0x2C, 'z', 0}};
   EXPECT_EQ(d.keys, keys);
   EXPECT_EQ(d.dropped, 0u);
   EXPECT_EQ(feed({"\xe9"}).dropped, 1u) << "the same byte is no UTF-8";

@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "lifecycle/x87.h"
 #include "support/child.h"
@@ -227,6 +230,87 @@ TEST(Lifecycle, ProcessorFaultsEndInRunTimeErrorsWithTheirReport) {
     if (f.routine != stack_overflow) {
       EXPECT_EQ(routine(got.backtrace.back()), kStartUp) << f.what;
     }
+  }
+}
+
+// Machine code run from a page of its own, ended by a return; the report names the address in
+// that page where the fault was delivered.
+struct Instructions {
+  const char* what;
+  std::vector<std::uint8_t> code;
+  int error;
+  std::size_t reported_at;  // the offset of that address in the code
+};
+
+constexpr std::size_t CODE_PAGE = 4096;
+
+PROCEDURE code_page(const std::vector<std::uint8_t>& code) {
+  constexpr std::uint8_t RET = 0xC3;
+  void* page = mmap(nullptr, CODE_PAGE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (page == MAP_FAILED) return nullptr;
+  auto* bytes = static_cast<std::uint8_t*>(page);
+  std::copy(code.begin(), code.end(), bytes);
+  bytes[code.size()] = RET;
+  mprotect(page, CODE_PAGE, PROT_READ | PROT_EXEC);
+  return reinterpret_cast<PROCEDURE>(page);
+}
+
+// User code may not run a privileged instruction (218); other protection faults stay access
+// violations (216). A breakpoint or a single step is an exception below the error codes (255),
+// reported after the instruction, where the processor leaves the thread.
+TEST(Lifecycle, PrivilegedInstructionsBreakpointsAndStepsEndInTheirRunTimeErrors) {
+  const Instructions rows[] = {
+      {"hlt", {0xF4}, 218, 0},
+      {"cli", {0xFA}, 218, 0},
+      {"sti", {0xFB}, 218, 0},
+      {"in al, dx", {0xEC}, 218, 0},
+      {"in al, 0x60", {0xE4, 0x60}, 218, 0},
+      {"out dx, al", {0xEE}, 218, 0},
+      {"out 0x80, eax", {0xE7, 0x80}, 218, 0},
+      {"insb", {0x6C}, 218, 0},
+      {"rep outsb, after its prefix", {0xF3, 0x6E}, 218, 0},
+      {"in ax, dx, after an operand-size and a REX prefix", {0x66, 0x41, 0xED}, 218, 0},
+      {"lgdt [rsp]", {0x0F, 0x01, 0x14, 0x24}, 218, 0},
+      {"lidt [rsp]", {0x0F, 0x01, 0x1C, 0x24}, 218, 0},
+      {"lldt ax", {0x0F, 0x00, 0xD0}, 218, 0},
+      {"ltr ax", {0x0F, 0x00, 0xD8}, 218, 0},
+      {"lmsw ax", {0x0F, 0x01, 0xF0}, 218, 0},
+      {"invlpg [rsp]", {0x0F, 0x01, 0x3C, 0x24}, 218, 0},
+      {"clts", {0x0F, 0x06}, 218, 0},
+      {"wbinvd", {0x0F, 0x09}, 218, 0},
+      {"mov rax, cr0", {0x0F, 0x20, 0xC0}, 218, 0},
+      {"mov dr7, rax", {0x0F, 0x23, 0xF8}, 218, 0},
+      {"rdmsr", {0x0F, 0x32}, 218, 0},
+      {"wrmsr", {0x0F, 0x30}, 218, 0},
+      {"a load from a non-canonical address",
+       {0x48, 0xA1, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80},
+       216,
+       0},
+      {"xgetbv of an unknown register, a register form of the opcode of lgdt",
+       {0xB9, 0x55, 0x00, 0x00, 0x00, 0x0F, 0x01, 0xD0},
+       216,
+       5},
+      {"int3", {0xCC, 0x90}, 255, 1},
+      {"int 3", {0xCD, 0x03, 0x90}, 255, 2},
+      {"a single step after popf sets the trap flag",
+       {0x9C, 0x48, 0x81, 0x0C, 0x24, 0x00, 0x01, 0x00, 0x00, 0x9D, 0x90, 0x90},
+       255,
+       11},
+  };
+  for (const Instructions& row : rows) {
+    faulting = code_page(row.code);
+    ASSERT_NE(faulting, nullptr);
+    child::Result r = run(system_only, faulting_main);
+    const auto* page = reinterpret_cast<const std::uint8_t*>(faulting);
+    munmap(const_cast<std::uint8_t*>(page), CODE_PAGE);
+    EXPECT_EQ(r.signal, 0) << row.what;
+    EXPECT_EQ(r.exit_code, row.error) << row.what;
+    const report::Report got = report::parse(r.out);
+    ASSERT_TRUE(got.found) << row.what << ": " << r.out;
+    EXPECT_EQ(got.number, static_cast<unsigned>(row.error)) << row.what;
+    EXPECT_EQ(got.at, hex(page + row.reported_at)) << row.what;
+    ASSERT_FALSE(got.backtrace.empty()) << row.what;
+    EXPECT_EQ(routine(got.backtrace.back()), kStartUp) << row.what;
   }
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "platform/posix/handles.h"
+#include "platform/posix/instructions.h"
 #include "platform/posix/terminal.h"
 
 #if !defined(__x86_64__)
@@ -16,7 +17,7 @@
 
 namespace {
 
-constexpr int FAULT_SIGNALS[] = {SIGFPE, SIGSEGV, SIGBUS, SIGILL};
+constexpr int FAULT_SIGNALS[] = {SIGFPE, SIGSEGV, SIGBUS, SIGILL, SIGTRAP};
 
 // The handler runs on a stack of its own, so that a stack overflow can still be reported; a
 // thread resumed after its stack overflowed goes on on the reserve stack, as it has no room left.
@@ -39,6 +40,8 @@ constexpr greg_t SEGMENT_BITS = 0xFFFF;
 
 // The x87 status word's exception flags, stack fault, summary and busy bits.
 constexpr unsigned short X87_EXCEPTION_STATE = 0x80FF;
+// The flag that makes the processor trap after each instruction.
+constexpr greg_t TRAP_FLAG = 0x100;
 
 const HANDLE CURRENT_PROCESS = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1));
 
@@ -60,8 +63,27 @@ DWORD float_code(int si_code) {
   }
 }
 
+// int3 comes with SI_KERNEL, int1 with TRAP_BRKPT; the others are single steps and the debug
+// registers' breakpoints. The address stays the kernel's, after the instruction: int3 has a
+// two-byte form too, so a step back could land inside it.
+DWORD trap_code(int si_code) {
+  return si_code == SI_KERNEL || si_code == TRAP_BRKPT ? STATUS_BREAKPOINT : STATUS_SINGLE_STEP;
+}
+
 bool near_stack_pointer(std::uintptr_t address, std::uintptr_t sp) {
   return address + GUARD_BELOW_STACK_POINTER >= sp && address < sp + GUARD_ABOVE_STACK_POINTER;
+}
+
+// A general protection fault comes with SI_KERNEL and no address: a privileged instruction,
+// or an access such as one to a non-canonical address.
+DWORD segmentation_code(const siginfo_t& info, const greg_t* r) {
+  if (info.si_code == SI_KERNEL &&
+      is_privileged_instruction(reinterpret_cast<const void*>(r[REG_RIP])))
+    return STATUS_PRIVILEGED_INSTRUCTION;
+  const auto address = reinterpret_cast<std::uintptr_t>(info.si_addr);
+  const auto sp = static_cast<std::uintptr_t>(r[REG_RSP]);
+  if (info.si_code == SEGV_MAPERR && near_stack_pointer(address, sp)) return STATUS_STACK_OVERFLOW;
+  return STATUS_ACCESS_VIOLATION;
 }
 
 DWORD exception_code(int signal, const siginfo_t& info, const ucontext_t& uc) {
@@ -70,13 +92,8 @@ DWORD exception_code(int signal, const siginfo_t& info, const ucontext_t& uc) {
     case SIGILL:
       return info.si_code == ILL_PRVOPC ? STATUS_PRIVILEGED_INSTRUCTION
                                         : STATUS_ILLEGAL_INSTRUCTION;
-    case SIGSEGV: {
-      const auto address = reinterpret_cast<std::uintptr_t>(info.si_addr);
-      const auto sp = static_cast<std::uintptr_t>(uc.uc_mcontext.gregs[REG_RSP]);
-      if (info.si_code == SEGV_MAPERR && near_stack_pointer(address, sp))
-        return STATUS_STACK_OVERFLOW;
-      return STATUS_ACCESS_VIOLATION;
-    }
+    case SIGSEGV: return segmentation_code(info, uc.uc_mcontext.gregs);
+    case SIGTRAP: return trap_code(info.si_code);
     default: return STATUS_ACCESS_VIOLATION;  // SIGBUS
   }
 }
@@ -90,11 +107,13 @@ CONTEXT context_of(const ucontext_t& uc) {
 }
 
 // Resumes at the instruction the filter chose. The x87 exception that may have raised the
-// fault is cleared first, or it would fire again at the next x87 instruction.
+// fault is cleared first, or it would fire again at the next x87 instruction; so is the trap
+// flag after a single step, or the thread would step on.
 void resume(ucontext_t& uc, const CONTEXT& context, DWORD code) {
   greg_t* r = uc.uc_mcontext.gregs;
   r[REG_RIP] = static_cast<greg_t>(context.Eip);
   if (uc.uc_mcontext.fpregs) uc.uc_mcontext.fpregs->swd &= ~X87_EXCEPTION_STATE;
+  if (code == STATUS_SINGLE_STEP) r[REG_EFL] &= ~TRAP_FLAG;
   if (code == STATUS_STACK_OVERFLOW)
     r[REG_RSP] = reinterpret_cast<greg_t>(reserve_stack + SIGNAL_STACK_SIZE);
 }
@@ -107,7 +126,13 @@ void pass_on(int signal) {
   ::raise(signal);
 }
 
+// A fault signal that a process sent (kill, tkill, sigqueue: a code of 0 or below) is no fault
+// of this one: it takes its default course without the filter.
 void on_fault(int signal, siginfo_t* info, void* context) {
+  if (info->si_code <= 0) {
+    pass_on(signal);
+    return;
+  }
   auto& uc = *static_cast<ucontext_t*>(context);
   const DWORD code = exception_code(signal, *info, uc);
   EXCEPTION_RECORD record = {code, reinterpret_cast<PVOID>(uc.uc_mcontext.gregs[REG_RIP])};

@@ -77,8 +77,9 @@ DecodeResult character(std::span<const BYTE> bytes, bool input_idle, TerminalCha
   const BYTE b = bytes[0];
   if (b < ' ' || b == DEL) return key(control_byte_key(b), 1);
   if (b < FIRST_NON_ASCII) return key(typed_key_event(b), 1);
+  // Only the caller knows the character of a byte of a single-byte set, so its key is unknown.
   if (charset == TerminalCharset::single_byte)
-    return key({KeyStroke::press_and_release, 0, 0, b, 0}, 1);
+    return key(unknown_key_event(b, 0, KeyStroke::press_and_release), 1);
   return utf8_character(bytes, input_idle);
 }
 

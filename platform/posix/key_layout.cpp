@@ -121,9 +121,13 @@ std::optional<CharacterKey> character_key(char32_t character) {
   return std::nullopt;
 }
 
+DecodedKey unknown_key_event(char32_t character, DWORD state, KeyStroke stroke) {
+  return {stroke, 0, UNKNOWN_KEY_SCAN_CODE, character, state};
+}
+
 DecodedKey typed_key_event(char32_t character) {
   const std::optional<CharacterKey> key = character_key(character);
-  if (!key) return {KeyStroke::press_and_release, 0, 0, character, 0};
+  if (!key) return unknown_key_event(character, 0, KeyStroke::press_and_release);
   const DWORD state = key->shifted ? SHIFT_PRESSED : 0;
   return {KeyStroke::press_and_release, key->virtual_key, key->scan_code, character, state};
 }
@@ -133,7 +137,7 @@ DecodedKey text_key_event(char32_t base, DWORD state, KeyStroke stroke) {
   const bool upper = shift != ((state & CAPSLOCK_ON) && is_letter(base));
   char32_t character = upper ? shifted_character(base) : base;
   const std::optional<CharacterKey> key = character_key(base);
-  if (!key) return {stroke, 0, 0, (state & ANY_CTRL) ? 0 : character, state};
+  if (!key) return unknown_key_event((state & ANY_CTRL) ? 0 : character, state, stroke);
   if (state & ANY_CTRL) character = control_character(key->virtual_key, shift);
   return {stroke, key->virtual_key, key->scan_code, character, state};
 }

@@ -64,8 +64,17 @@ struct CharacterKey {
 
 std::optional<CharacterKey> character_key(char32_t character);
 
+// The scan code of a key whose character no layout has. A real key always has one, and with
+// code 0 Alt or Ctrl would make it a special key whose extended code is the next key. No key
+// here has 0x72, and REMAPSCANCODE keeps it with every modifier while no other key's code
+// becomes it, so such a key is a special key that nothing acts on.
+inline constexpr WORD UNKNOWN_KEY_SCAN_CODE = 0x72;
+
+// The event of a key that no layout has, typing character with the modifier and lock state.
+DecodedKey unknown_key_event(char32_t character, DWORD state, KeyStroke stroke);
+
 // The event of a character key that typed character: Shift held for a shifted character, and a
-// key unknown to the layout (virtual key and scan code 0) for one that no key types.
+// key unknown to the layout (virtual key 0) for one that no key types.
 DecodedKey typed_key_event(char32_t character);
 
 // The event of the character key whose unshifted character is base, with the modifier and lock

@@ -106,6 +106,8 @@ class Keys(ProductTest):
         ("sequences that form no known key are dropped whole",
          b"1\x1b[99;99;99z\x1b[?1;2$y2", "12.0000"),
         ("Alt with a digit is a special key and ignored", b"1\x1b52", "12.0000"),
+        ("Alt with a character of no key is ignored, and Backspace after it kept",
+         b"12\x1b\xc3\xa9\x7f3", "13.0000"),
     ]
 
     def test_editing_keys(self):
@@ -380,6 +382,27 @@ class Redirects(ProductTest):
         directory = tempfile.mkdtemp(prefix="product-redirect-")
         self.addCleanup(lambda: __import__("shutil").rmtree(directory, ignore_errors=True))
         return directory
+
+
+class SentSignals(ProductTest):
+    def setUp(self):
+        # The default action of these signals dumps core: none is wanted from a test.
+        import resource
+        limits = resource.getrlimit(resource.RLIMIT_CORE)
+        resource.setrlimit(resource.RLIMIT_CORE, (0, limits[1]))
+        self.addCleanup(resource.setrlimit, resource.RLIMIT_CORE, limits)
+
+    def test_a_fault_signal_sent_by_another_process_ends_by_it_without_a_report(self):
+        for sent in (signal.SIGFPE, signal.SIGSEGV, signal.SIGILL, signal.SIGBUS, signal.SIGTRAP):
+            with self.subTest(signal=sent.name):
+                pane = self.start()
+                pane.wait_line(1, PROMPT1)
+                pane.keys("1", "2")
+                pane.wait_line(2, "12")
+                os.kill(int(pane.file("pid")), sent)
+                self.assertEqual(pane.status(), -sent)
+                self.assertEqual(pane.file("after"), pane.file("before"), "terminal modes restored")
+                pane.wait_screen([PROMPT1, "12", BACK])
 
 
 if __name__ == "__main__":

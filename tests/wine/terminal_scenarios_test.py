@@ -42,6 +42,8 @@ WINE_FAULTY_KEYS = {
         'ESC [1~, ESC [4~ arrive without key codes, ESC [7~ and ESC [8~ as a key of code 0',
     'sequences that form no known key are dropped whole':
         'an unknown sequence arrives as Alt+[ and its other bytes as typed keys',
+    'Alt with a character of no key is ignored, and Backspace after it kept':
+        'a character of no key arrives with scan code 0, so Alt makes the next key its code',
 }
 
 # Wine's console starts from a blank screen of its own and paints only the cells that differ
