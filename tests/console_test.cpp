@@ -304,10 +304,10 @@ TEST_F(Console, AModifiedKeyOfNoLayoutLeavesTheNextKeyItsOwn) {
     std::string key;
   };
   const Case cases[] = {
-      {"Alt+e acute, ESC and UTF-8", {true, 0}, "\x1b\xc3\xa9"},
-      {"Alt+euro", {true, 0}, "\x1b\xe2\x82\xac"},
-      {"Ctrl+e acute in the keyboard protocol", {true, 0}, "\x1b[233;5u\x1b[233;5:3u"},
-      {"Alt with a byte of a single-byte terminal", {false, 1251}, "\x1b\xe9"},
+      {"Alt+e acute, ESC and UTF-8", {}, "\x1b\xc3\xa9"},
+      {"Alt+euro", {}, "\x1b\xe2\x82\xac"},
+      {"Ctrl+e acute in the keyboard protocol", {}, "\x1b[233;5u\x1b[233;5:3u"},
+      {"Alt with a byte of a single-byte terminal", encoding_of_codeset("CP1251"), "\x1b\xe9"},
   };
   for (const Case& c : cases) {
     SetUp();
