@@ -12,6 +12,7 @@ the shell" is printed."""
 import codecs
 import argparse
 import os
+import resource
 import signal
 import subprocess
 import sys
@@ -48,6 +49,8 @@ def main():
     def defaults():
         for s in (signal.SIGINT, signal.SIGQUIT, signal.SIGTSTP):
             signal.signal(s, signal.SIG_DFL)
+        # Signals such as SIGQUIT dump core by default: none is wanted from a test.
+        resource.setrlimit(resource.RLIMIT_CORE, (0, resource.getrlimit(resource.RLIMIT_CORE)[1]))
 
     stdin = open(args.stdin, "rb") if args.stdin else None
     stdout = open(args.stdout, "wb") if args.stdout else None

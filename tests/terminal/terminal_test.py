@@ -56,6 +56,14 @@ class Dialogue(ProductTest):
         self.ends_normally(pane)
         pane.wait_screen([PROMPT1, "2 3", PROMPT2, RESULT + "6.0000", "", BACK])
 
+    def test_tab_is_typed_as_a_character_and_separates_the_numbers(self):
+        pane = self.start()
+        pane.wait_line(1, PROMPT1)
+        pane.keys("2", "Tab", "3", "Enter")
+        pane.wait_screen([PROMPT1, "2\u25cb3", PROMPT2, RESULT + "6.0000"])
+        pane.keys("Enter")
+        self.ends_normally(pane)
+
     def test_left_then_typing_overwrites(self):
         pane = self.start()
         pane.wait_line(1, PROMPT1)
@@ -290,6 +298,16 @@ class Signals(ProductTest):
         self.assertEqual(pane.file("after"), pane.file("before"))
         pane.wait_screen([PROMPT1, "12", BACK])
 
+    def test_ctrl_backslash_ends_by_sigquit_with_the_terminal_restored(self):
+        pane = self.start()
+        pane.wait_line(1, PROMPT1)
+        pane.keys("7")
+        pane.wait_line(2, "7")
+        pane.keys("C-\\")
+        self.assertEqual(pane.status(), -signal.SIGQUIT)
+        self.assertEqual(pane.file("after"), pane.file("before"))
+        pane.wait_screen([PROMPT1, "7", BACK])
+
     def test_sigterm_and_sighup_end_by_their_signal_with_the_terminal_restored(self):
         for ending in (signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT):
             with self.subTest(signal=ending.name):
@@ -385,13 +403,6 @@ class Redirects(ProductTest):
 
 
 class SentSignals(ProductTest):
-    def setUp(self):
-        # The default action of these signals dumps core: none is wanted from a test.
-        import resource
-        limits = resource.getrlimit(resource.RLIMIT_CORE)
-        resource.setrlimit(resource.RLIMIT_CORE, (0, limits[1]))
-        self.addCleanup(resource.setrlimit, resource.RLIMIT_CORE, limits)
-
     def test_a_fault_signal_sent_by_another_process_ends_by_it_without_a_report(self):
         for sent in (signal.SIGFPE, signal.SIGSEGV, signal.SIGILL, signal.SIGBUS, signal.SIGTRAP):
             with self.subTest(signal=sent.name):
