@@ -32,6 +32,8 @@ POSIX_ONLY = {
 }
 # Faults of Wine 8.0's console, seen in the key events it delivers.
 WINE_FAULTS = {
+    'Dialogue.test_tab_is_typed_as_a_character_and_separates_the_numbers':
+        "the console shows byte 9 as '?', not as the circle of a Windows console",
     'Screen.test_attributes_left_on_before_the_run_neither_leak_in_nor_out':
         'the console draws with the attributes the terminal had and never resets them',
     'Keys.test_esc_alone_erases_the_line': 'Esc arrives with the character 0 instead of 27',
