@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "textio/control_bytes.h"
+#include "platform/control_bytes.h"
 #include "textio/textrec.h"
 
 namespace product {

@@ -83,21 +83,21 @@ struct Pipe {
   bool write_failed = false;
   std::size_t written_before_failure = 0;
   std::string out, err;
-} pipe;
+} the_pipe;
 
 ssize_t fake_read(int fd, void* buffer, size_t count) {
   FUZZ_CHECK(fd == 0, "reads only standard input");
-  if (pipe.next_read >= pipe.reads.size()) return ++pipe.device_reads, 0;
-  const ReadEvent& e = pipe.reads[pipe.next_read++];
+  if (the_pipe.next_read >= the_pipe.reads.size()) return ++the_pipe.device_reads, 0;
+  const ReadEvent& e = the_pipe.reads[the_pipe.next_read++];
   switch (e.kind) {
     case ReadEvent::interrupt: errno = EINTR; return -1;
     case ReadEvent::would_block: errno = EAGAIN; return -1;
-    case ReadEvent::zero_length: ++pipe.device_reads; return 0;
-    case ReadEvent::broken_pipe: ++pipe.device_reads, errno = EPIPE; return -1;
-    case ReadEvent::failure: ++pipe.device_reads, errno = e.error; return -1;
+    case ReadEvent::zero_length: ++the_pipe.device_reads; return 0;
+    case ReadEvent::broken_pipe: ++the_pipe.device_reads, errno = EPIPE; return -1;
+    case ReadEvent::failure: ++the_pipe.device_reads, errno = e.error; return -1;
     case ReadEvent::bytes: break;
   }
-  ++pipe.device_reads;
+  ++the_pipe.device_reads;
   FUZZ_CHECK(e.data.size() <= count, "a refill asks for %zu bytes", count);
   std::memcpy(buffer, e.data.data(), e.data.size());
   return static_cast<ssize_t>(e.data.size());
@@ -105,19 +105,19 @@ ssize_t fake_read(int fd, void* buffer, size_t count) {
 
 ssize_t fake_write(int fd, const void* buffer, size_t count) {
   FUZZ_CHECK(fd == 1 || fd == 2, "writes only standard output and error");
-  std::string& into = fd == 1 ? pipe.out : pipe.err;
-  if (++pipe.write_calls == pipe.failing_write) {
-    pipe.write_failed = true;
-    pipe.written_before_failure = pipe.out.size();
-    if (pipe.writes.below(2) == 0) return 0;
+  std::string& into = fd == 1 ? the_pipe.out : the_pipe.err;
+  if (++the_pipe.write_calls == the_pipe.failing_write) {
+    the_pipe.write_failed = true;
+    the_pipe.written_before_failure = the_pipe.out.size();
+    if (the_pipe.writes.below(2) == 0) return 0;
     errno = EIO;
     return -1;
   }
   std::size_t n = count;
-  switch (pipe.writes.below(8)) {
+  switch (the_pipe.writes.below(8)) {
     case 0: errno = EINTR; return -1;
     case 1: errno = EAGAIN; return -1;
-    case 2: n = 1 + pipe.writes.below(count); break;
+    case 2: n = 1 + the_pipe.writes.below(count); break;
     default: break;
   }
   into.append(static_cast<const char*>(buffer), n);
@@ -165,22 +165,23 @@ struct Expected {
 
 Expected expect(const std::vector<reading_model::Refill>& refills) {
   const reading_model::Run clean = reading_model::dialogue(refills);
-  if (!pipe.write_failed) return {clean, clean.output};
-  if (pipe.written_before_failure >= clean.output.size()) {
+  if (!the_pipe.write_failed) return {clean, clean.output};
+  if (the_pipe.written_before_failure >= clean.output.size()) {
     // The write failed after the point where the run ends: in the report of its error, or
     // after an overflow, past which the masked run goes on.
     return {clean, clean.output, clean.exit_code != 0};
   }
   std::size_t end = 0;
   int line = 0;
-  while (end <= pipe.written_before_failure && end < clean.output.size()) {
+  while (end <= the_pipe.written_before_failure && end < clean.output.size()) {
     const std::size_t line_end = clean.output.find("\r\n", end);
     end = line_end == std::string::npos ? clean.output.size() : line_end + 2;
     ++line;
   }
   const reading_model::Run failed = reading_model::dialogue(refills, line);
   const std::size_t start = failed.output.size();
-  return {failed, failed.output + clean.output.substr(start, pipe.written_before_failure - start)};
+  return {failed,
+          failed.output + clean.output.substr(start, the_pipe.written_before_failure - start)};
 }
 
 }  // namespace
@@ -192,10 +193,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::memcpy(&random.state, data, SEED_BYTES);
   const std::string input(reinterpret_cast<const char*>(data) + SEED_BYTES, size - SEED_BYTES);
 
-  pipe = Pipe{};
-  pipe.reads = plan_reads(input, random);
-  pipe.writes = Random{random.next()};
-  if (random.below(4) == 0) pipe.failing_write = 1 + static_cast<int>(random.below(8));
+  the_pipe = Pipe{};
+  the_pipe.reads = plan_reads(input, random);
+  the_pipe.writes = Random{random.next()};
+  if (random.below(4) == 0) the_pipe.failing_write = 1 + static_cast<int>(random.below(8));
 
   support::reset_system_state();
   int code = -1;
@@ -219,32 +220,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool overflow = fuzz::overflowed();
   support::reset_system_state();
 
-  const Expected expected = expect(refills_of(pipe.reads));
+  const Expected expected = expect(refills_of(the_pipe.reads));
   if (expected.run.overflow) {
     FUZZ_CHECK(overflow, "the model ends in error 205");
-    FUZZ_CHECK(pipe.out.compare(0, expected.out.size(), expected.out) == 0,
+    FUZZ_CHECK(the_pipe.out.compare(0, expected.out.size(), expected.out) == 0,
                "what is written before error 205");
     return 0;
   }
   FUZZ_CHECK(!overflow, "no value leaves the double range, yet overflow");
   FUZZ_CHECK(code == expected.run.exit_code, "exit code %d, the model says %d", code,
              expected.run.exit_code);
-  std::string before = pipe.out;
+  std::string before = the_pipe.out;
   if (expected.report_cut) {
-    before = pipe.out.substr(0, expected.out.size());
+    before = the_pipe.out.substr(0, expected.out.size());
   } else if (code != 0) {
     // The report follows, its addresses those of this process; it ends with an empty line.
     const std::string head = "Runtime error " + std::to_string(code) + " at $";
-    const std::size_t at = pipe.out.rfind(head);
+    const std::size_t at = the_pipe.out.rfind(head);
     FUZZ_CHECK(at != std::string::npos, "the report of error %d", code);
-    FUZZ_CHECK(pipe.out.size() >= 4 && pipe.out.compare(pipe.out.size() - 4, 4, "\r\n\r\n") == 0,
+    FUZZ_CHECK(the_pipe.out.size() >= 4 &&
+                   the_pipe.out.compare(the_pipe.out.size() - 4, 4, "\r\n\r\n") == 0,
                "the report ends the output with an empty line");
-    before = pipe.out.substr(0, at);
+    before = the_pipe.out.substr(0, at);
   }
   FUZZ_CHECK(before == expected.out, "output differs from the model's (%zu bytes, %zu expected)",
              before.size(), expected.out.size());
-  FUZZ_CHECK(pipe.device_reads == expected.run.refills, "%d reads, the model makes %d",
-             pipe.device_reads, expected.run.refills);
-  FUZZ_CHECK(pipe.err.empty(), "nothing goes to standard error");
+  FUZZ_CHECK(the_pipe.device_reads == expected.run.refills, "%d reads, the model makes %d",
+             the_pipe.device_reads, expected.run.refills);
+  FUZZ_CHECK(the_pipe.err.empty(), "nothing goes to standard error");
   return 0;
 }

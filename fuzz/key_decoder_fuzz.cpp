@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fuzz/check.h"
-#include "platform/posix/key_decoder.h"
+#include "platform/posix/keys/keys.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "console/crt.h"
 #include "fuzz/check.h"
-#include "platform/posix/console.h"
+#include "platform/posix/console_model/console_model.h"
 #include "support/faults.h"
 #include "support/system_state.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "console/crt.h"
-#include "platform/posix/terminal_internal.h"
+#include "platform/posix/terminal/input.h"
 #include "support/faults.h"
 #include "support/model.h"
 #include "support/system_state.h"
@@ -295,6 +295,10 @@ TEST_F(Console, LineEditorKeys) {
 
 ssize_t nothing_more_read(int, void*, size_t) { return 0; }
 
+// The terminal's input, brought whenever the console's events are counted.
+const posix_console::ConsoleWatcher TERMINAL_INPUT = {nullptr, nullptr,
+                                                      [] { terminal_take_input(); }};
+
 // Alt or Ctrl with a character that no layout has is a special key that the editor ignores,
 // and the key after it stays a key of its own: the bytes come from the terminal.
 TEST_F(Console, AModifiedKeyOfNoLayoutLeavesTheNextKeyItsOwn) {
@@ -315,7 +319,9 @@ TEST_F(Console, AModifiedKeyOfNoLayoutLeavesTheNextKeyItsOwn) {
     const std::string typed = "12" + c.key + "\x7f" + "3\r";
     terminal_input_start(0, c.encoding,
                          {reinterpret_cast<const BYTE*>(typed.data()), typed.size()});
+    posix_console::watch(&TERMINAL_INPUT);
     EXPECT_EQ(read_line({}), "13\r\n") << c.what << ": Backspace took the 2";
+    posix_console::watch(nullptr);
     terminal_input_start(-1, {});
   }
 }

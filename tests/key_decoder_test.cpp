@@ -1,7 +1,5 @@
 // The terminal key decoder: byte sequences and the key events or drops they give, whole, split
 // between reads and among garbage, and the parser of the terminal's answers.
-#include "platform/posix/key_decoder.h"
-
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -10,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/terminal_answers.h"
+#include "platform/posix/keys/keys.h"
+#include "platform/posix/terminal/answers.h"
 
 void PrintTo(const DecodedKey& k, std::ostream* os) {
   *os << "{stroke " << static_cast<int>(k.stroke) << std::hex << ", vk 0x" << k.virtual_key

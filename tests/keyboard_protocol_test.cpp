@@ -2,7 +2,7 @@
 // terminal side the test plays: what the terminal is sent at start, pop, resume and the way out,
 // the typed bytes kept in order around the answers or dropped when sent under the flags, and the
 // signals of the control keys.
-#include "platform/posix/keyboard_protocol.h"
+#include "platform/posix/terminal/keyboard_protocol.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/calls.h"
-#include "platform/posix/terminal_question.h"
+#include "platform/posix/os/os.h"
+#include "platform/posix/terminal/question.h"
 
 namespace {
 

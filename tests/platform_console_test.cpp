@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/posix/console.h"
+#include "platform/posix/console_model/console_model.h"
 #include "support/model.h"
 
 namespace {

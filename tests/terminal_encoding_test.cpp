@@ -1,13 +1,13 @@
 // The terminal's character set: the locale's CODESET name to a set, and the built-in tables
 // against the C library's own conversion (iconv, loaded here by the dynamically linked test) for
 // every byte and every character.
-#include "platform/posix/terminal_encoding.h"
-
 #include <gtest/gtest.h>
 #include <iconv.h>
 
 #include <cstdlib>
 #include <string>
+
+#include "platform/posix/terminal/encoding.h"
 
 namespace {
 

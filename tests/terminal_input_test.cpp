@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/calls.h"
-#include "platform/posix/console.h"
-#include "platform/posix/terminal.h"
-#include "platform/posix/terminal_internal.h"
+#include "platform/posix/console_model/console_model.h"
+#include "platform/posix/os/os.h"
+#include "platform/posix/terminal/input.h"
+#include "platform/posix/terminal/terminal.h"
 
 namespace {
 

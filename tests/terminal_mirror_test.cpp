@@ -8,10 +8,10 @@
 #include <string>
 
 #include "console/crt.h"
-#include "platform/posix/calls.h"
-#include "platform/posix/console.h"
-#include "platform/posix/terminal.h"
-#include "platform/posix/terminal_internal.h"
+#include "platform/posix/console_model/console_model.h"
+#include "platform/posix/os/os.h"
+#include "platform/posix/terminal/mirror.h"
+#include "platform/posix/terminal/terminal.h"
 #include "support/system_state.h"
 
 namespace {
@@ -195,7 +195,7 @@ TEST_F(Mirror, ARepaintRedrawsEverythingTheTerminalLost) {
   terminal_flush();
   const std::string shell = "\x1B[2J\x1B[1;1Hshell text\x1B[41m";  // drawn while suspended
   vterm_input_write(emulator, shell.data(), shell.size());
-  terminal_mirror_repaint();
+  mirror_repaint();
   expect_screen_is_model("repainted");
 }
 

@@ -1,5 +1,5 @@
 // Reading from an input stream: number tokens, ends of reads and ends of lines.
-#include "textio/control_bytes.h"
+#include "platform/control_bytes.h"
 #include "textio/real_text.h"
 #include "textio/textrec.h"
 

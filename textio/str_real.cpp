@@ -1,7 +1,7 @@
 // STR_REAL: an 80-bit value as fixed or exponent text, digit by digit on the x87 unit.
 #include <cstring>
 
-#include "textio/control_bytes.h"
+#include "platform/control_bytes.h"
 #include "textio/decimal.h"
 #include "textio/extended.h"
 #include "textio/real_text.h"

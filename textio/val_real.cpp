@@ -1,5 +1,5 @@
 // VAL_REAL: a number token as an 80-bit value, scaled by powers of ten built on the x87 unit.
-#include "textio/control_bytes.h"
+#include "platform/control_bytes.h"
 #include "textio/extended.h"
 #include "textio/real_text.h"
 

@@ -2,7 +2,7 @@
 #include <array>
 #include <cstring>
 
-#include "textio/control_bytes.h"
+#include "platform/control_bytes.h"
 #include "textio/decimal.h"
 #include "textio/real_text.h"
 #include "textio/textrec.h"

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdlib>
 
-#include "platform/posix/calls.h"
+#include "platform/posix/os/os.h"
 
 namespace support {
 

@@ -5,7 +5,7 @@
 
 #include "console/crt.h"
 #include "lifecycle/lifecycle.h"
-#include "platform/posix/calls.h"
+#include "platform/posix/os/os.h"
 #include "textio/textrec.h"
 
 namespace support {

@@ -1,0 +1,77 @@
+// Keys: terminal input bytes as console key events (the classic terminal sequences, UTF-8 or a
+// single-byte set, the progressive keyboard protocol), decoded by pure functions that know a PC
+// keyboard's layout; the caller keeps what is not decoded yet. Also the control sequence grammar
+// that the terminal's answers share with its keys.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "platform/control_bytes.h"
+#include "platform/win32.h"
+
+// How the terminal sends characters beyond ASCII.
+enum class TerminalCharset { utf8, single_byte };
+
+// A classic terminal sends a key once, standing for its press and its release together.
+enum class KeyStroke { press_and_release, press, release };
+
+// One key as a Windows console with the US layout reports it.
+struct DecodedKey {
+  KeyStroke stroke;
+  WORD virtual_key;
+  WORD scan_code;  // scan code set 1
+  // A Unicode code point, or with a single-byte charset the byte itself; 0 for a key without one.
+  char32_t character;
+  DWORD control_state;
+
+  friend bool operator==(const DecodedKey&, const DecodedKey&) = default;
+};
+
+enum class DecodeStatus {
+  key,        // the bytes begin with a key; length bytes make it
+  need_more,  // the bytes begin a key or a sequence that is not complete yet; length is 0
+  drop,       // the first length bytes are no key (garbage, an unknown sequence, a paste marker)
+};
+
+struct DecodeResult {
+  DecodeStatus status;
+  std::size_t length;
+  DecodedKey key;  // for DecodeStatus::key
+};
+
+// No key sequence is this long: one still unfinished at this length is dropped, so the bytes a
+// caller keeps while it waits for more stay below it.
+inline constexpr std::size_t MAX_KEY_SEQUENCE = 64;
+
+// Decodes the key at the start of bytes. input_idle says that no more bytes are coming for now
+// (the short ESC timeout has elapsed): only then is a lone ESC the Esc key, and then the result
+// is never need_more unless bytes is empty. Every other result takes at least one byte.
+DecodeResult decode_key(std::span<const BYTE> bytes, bool input_idle, TerminalCharset charset);
+
+// Control sequences (ESC [ ... or ESC O ...) by the ECMA-48 grammar.
+enum class Extent {
+  complete,    // length bytes, up to and including the final byte
+  incomplete,  // every byte so far fits; the final byte has not come
+  broken,      // a byte that the grammar does not allow ends it; length bytes come before it
+};
+
+struct SequenceExtent {
+  Extent kind;
+  std::size_t length;
+};
+
+// The extent of the sequence whose parameter bytes begin at bytes[start]: parameter bytes
+// 0x30-0x3F, then intermediate bytes 0x20-0x2F, then one final byte 0x40-0x7E.
+SequenceExtent sequence_extent(std::span<const BYTE> bytes, std::size_t start);
+
+// The parameters of a key sequence: fields split by ';', each of parts split by ':'.
+struct Parameters {
+  static constexpr std::size_t FIELDS = 3, PARTS = 3;
+  std::uint32_t value[FIELDS][PARTS] = {};  // 0 where absent; later fields and parts are ignored
+};
+
+// The parameters in text, or nullopt when it holds anything but digits, ';' and ':'.
+std::optional<Parameters> parse_parameters(std::span<const BYTE> text);

@@ -1,0 +1,161 @@
+// Console input from the terminal: its bytes gathered across reads and decoded into key events
+// on the console's queue; a lone ESC counts as the Esc key only once the terminal has been
+// quiet for a short while, since it also begins every sequence and the Alt prefix.
+#include "platform/posix/terminal/input.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/posix/console_model/console_model.h"
+#include "platform/posix/keys/keys.h"
+#include "platform/posix/os/os.h"
+#include "platform/posix/terminal/keyboard_protocol.h"
+#include "platform/posix/terminal/question.h"
+
+namespace {
+
+constexpr long long ESC_QUIET_MILLISECONDS = 50;
+constexpr BYTE UNKNOWN_CHARACTER = '?';
+constexpr char32_t LAST_OF_PLANE_0 = 0xFFFF;
+
+int in_fd = -1;
+TerminalEncoding encoding;
+bool may_have_bytes;  // no wait since the last read has found the terminal quiet
+
+// Bytes read but not decoded yet: the start of a sequence, or keys the full queue cannot take.
+BYTE pending[4 * MAX_KEY_SEQUENCE];
+std::size_t pending_length;
+long long last_arrival;  // milliseconds on the monotonic clock
+
+// Takes what the terminal has sent without waiting (raw mode reads give what is there); false
+// when a read fails: the terminal has gone.
+bool read_available() {
+  while (pending_length < sizeof pending) {
+    const ssize_t n =
+        posix_calls.read(in_fd, pending + pending_length, sizeof pending - pending_length);
+    if (n < 0 && errno == EINTR) continue;
+    may_have_bytes = false;
+    if (n < 0 && errno != EAGAIN) return false;
+    if (n <= 0) return true;
+    may_have_bytes = true;
+    pending_length += static_cast<std::size_t>(n);
+    last_arrival = now_milliseconds();
+  }
+  return true;
+}
+
+// A decoded character as a byte of the console's input code page.
+BYTE console_character(char32_t c) {
+  if (encoding.utf8 && c > LAST_OF_PLANE_0) return UNKNOWN_CHARACTER;
+  const WCHAR ch =
+      encoding.utf8 ? static_cast<WCHAR>(c) : decode_terminal_byte(encoding, static_cast<BYTE>(c));
+  BYTE byte;
+  return codepage_byte(GetConsoleCP(), ch, byte) ? byte : UNKNOWN_CHARACTER;
+}
+
+constexpr DWORD ANY_ALT = LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED;
+constexpr WORD ALT_SCAN_CODE = 0x38;
+// The most events one key makes: Alt's press, the key's press and release, Alt's release.
+constexpr std::size_t MAX_EVENTS_PER_KEY = 4;
+
+// A classic terminal sends a key with Alt as one whole stroke of both keys, so Alt is pressed
+// before the key and let go after it, as on a keyboard: letting it go ends an Alt+keypad number.
+bool brings_alt_stroke(const DecodedKey& key) {
+  return key.stroke == KeyStroke::press_and_release && (key.control_state & ANY_ALT) &&
+         key.virtual_key != VK_MENU;
+}
+
+void push_alt(const DecodedKey& key, bool down) {
+  INPUT_RECORD event = {};
+  event.EventType = KEY_EVENT;
+  KEY_EVENT_RECORD& k = event.Event.KeyEvent;
+  k.bKeyDown = down;
+  k.wRepeatCount = 1;
+  k.wVirtualKeyCode = VK_MENU;
+  k.wVirtualScanCode = ALT_SCAN_CODE;
+  k.dwControlKeyState = down ? key.control_state : key.control_state & ~ANY_ALT;
+  if (key.control_state & RIGHT_ALT_PRESSED) k.dwControlKeyState |= ENHANCED_KEY;
+  posix_console::push_event(event);
+}
+
+bool ignored(int signal) {
+  struct sigaction action;
+  return posix_calls.sigaction(signal, nullptr, &action) == 0 && action.sa_handler == SIG_IGN;
+}
+
+// A key of a classic terminal is both its press and its release. A key whose control character
+// the terminal driver would have turned into a signal is no key: it raises that signal, unless
+// ignored, with the terminal given classic keys first for whoever reads it next (a resume
+// brings the protocol back once the process has the terminal again).
+void push_key(const DecodedKey& key) {
+  if (const int signal = keyboard_protocol_signal(key)) {
+    if (ignored(signal)) return;
+    keyboard_protocol_leave();
+    posix_calls.kill(0, signal);  // the driver signals the whole foreground process group
+    return;
+  }
+  const bool alt_stroke = brings_alt_stroke(key);
+  if (alt_stroke) push_alt(key, true);
+  INPUT_RECORD event = {};
+  event.EventType = KEY_EVENT;
+  KEY_EVENT_RECORD& k = event.Event.KeyEvent;
+  k.wRepeatCount = 1;
+  k.wVirtualKeyCode = key.virtual_key;
+  k.wVirtualScanCode = key.scan_code;
+  k.uChar.AsciiChar = static_cast<CHAR>(console_character(key.character));
+  k.dwControlKeyState = key.control_state;
+  if (key.stroke != KeyStroke::release) {
+    k.bKeyDown = TRUE;
+    posix_console::push_event(event);
+  }
+  if (key.stroke != KeyStroke::press) {
+    k.bKeyDown = FALSE;
+    posix_console::push_event(event);
+  }
+  if (alt_stroke) push_alt(key, false);
+}
+
+// Decodes while the queue has room for all the events of a key; keeps an unfinished sequence.
+// The terminal's answers to the start-up question come among the keys, until the last.
+void decode(bool idle) {
+  const TerminalCharset charset =
+      encoding.utf8 ? TerminalCharset::utf8 : TerminalCharset::single_byte;
+  std::size_t used = 0;
+  while (used < pending_length &&
+         posix_console::pending_events() + MAX_EVENTS_PER_KEY <= posix_console::QUEUE_SIZE) {
+    const std::span<const BYTE> rest = {pending + used, pending_length - used};
+    if (terminal_question_open()) {
+      const TakenAnswer a = terminal_question_take(rest, idle);
+      if (a.what == Taken::incomplete) break;
+      used += a.length;
+      if (a.what == Taken::answer) continue;
+    }
+    const DecodeResult r = decode_key(rest, idle, charset);
+    if (r.status == DecodeStatus::need_more) break;
+    if (r.status == DecodeStatus::key) push_key(r.key);
+    used += r.length;
+  }
+  std::memmove(pending, pending + used, pending_length - used);
+  pending_length -= used;
+}
+
+}  // namespace
+
+void terminal_input_start(int fd, TerminalEncoding e, std::span<const BYTE> first) {
+  in_fd = fd;
+  encoding = e;
+  pending_length = std::min(first.size(), sizeof pending);
+  std::copy_n(first.begin(), pending_length, pending);
+  last_arrival = now_milliseconds();
+  may_have_bytes = true;
+}
+
+void terminal_input_arrived() { may_have_bytes = true; }
+
+bool terminal_take_input() {
+  if (in_fd < 0) return true;
+  if (may_have_bytes && !read_available()) return false;
+  if (pending_length > 0) decode(now_milliseconds() - last_arrival >= ESC_QUIET_MILLISECONDS);
+  return true;
+}

@@ -1,0 +1,267 @@
+// The mirror: the console's cells and cursor shown on the terminal. What the terminal shows is
+// remembered per cell, so a flush sends only the cells that differ, batched into one write, and
+// places every character by explicit cursor addressing: the terminal's own wrapping and
+// scrolling never come into play.
+#include "platform/posix/terminal/mirror.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include "platform/control_bytes.h"
+#include "platform/posix/console_model/console_model.h"
+#include "platform/posix/os/os.h"
+
+namespace {
+
+// Never a cell's character: what the terminal shows there is not known.
+constexpr WCHAR UNKNOWN = 0xFFFF;
+constexpr int NOT_KNOWN = -1;
+
+struct Shown {
+  WCHAR ch;
+  WORD attribute;
+};
+Shown shown[posix_console::MAX_CELLS];
+
+int out_fd = -1;
+TerminalEncoding encoding;
+int visible_width, visible_height;         // the part of the screen buffer the terminal can show
+int touched_top = 0, touched_bottom = -1;  // rows changed since the last flush
+int at_x = NOT_KNOWN, at_y = NOT_KNOWN;    // the terminal's cursor
+int drawn_attribute = NOT_KNOWN;           // the colours the terminal draws with
+// Until the program draws or moves the cursor, the terminal's cursor stays where it was.
+bool cursor_owned;
+COORD start_cursor;
+
+using posix_console::DEFAULT_ATTRIBUTE;
+
+// Room for one cursor addressing or colour sequence.
+constexpr std::size_t SEQUENCE_SIZE = 16;
+
+constexpr std::size_t OUT_SIZE = 1 << 15;
+char out[OUT_SIZE];
+std::size_t out_length;
+
+// The bytes that give the terminal back to the shell, built after every flush for a signal
+// handler to send. Two copies: the one being built is never the one published.
+constexpr std::size_t EXIT_SIZE = 2 * SEQUENCE_SIZE;
+char exit_bytes[2][EXIT_SIZE];
+std::size_t exit_length[2];
+volatile std::sig_atomic_t exit_published = 0;
+
+// Writes everything, waiting while a non-blocking terminal is full; false when the terminal
+// fails the write.
+bool send_all(int fd, const char* bytes, std::size_t length) {
+  while (length > 0) {
+    const ssize_t n = posix_calls.write(fd, bytes, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      pollfd ready = {fd, POLLOUT, 0};
+      posix_calls.poll(&ready, 1, -1);
+      continue;
+    }
+    if (n <= 0) return false;
+    bytes += n;
+    length -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// A failed send is remembered for the flush to tell.
+bool send_failed;
+
+void send() {
+  send_failed = !send_all(out_fd, out, out_length) || send_failed;
+  out_length = 0;
+}
+
+void put(const char* bytes, std::size_t length) {
+  if (out_length + length > OUT_SIZE) send();
+  std::memcpy(out + out_length, bytes, length);
+  out_length += length;
+}
+
+// SGR with the foreground and background of a console attribute, after a reset of every
+// attribute. The console's colour bits are blue 1, green 2, red 4; the terminal's are red 1,
+// green 2, blue 4. Intensity gives the bright colours. Grey on black, the attribute 0x07, is the
+// terminal's own default colours, which the reset gives.
+char* sgr_colours(char* text, WORD attribute) {
+  constexpr int FOREGROUND = 30, BACKGROUND = 40, BRIGHT = 60;
+  constexpr int DEFAULT_FOREGROUND = 0x07, DEFAULT_BACKGROUND = 0x00;
+  constexpr int COLOUR = 0x07, INTENSITY = 0x08, NIBBLE = 0x0F, BACKGROUND_SHIFT = 4;
+  auto colour = [&text](int console, int base, int default_colour) {
+    if (console == default_colour) return;
+    const int c = console & COLOUR;
+    const int terminal = ((c & 1) << 2) | (c & 2) | ((c & 4) >> 2);
+    *text++ = ';';
+    text = append_decimal(text, base + terminal + (console & INTENSITY ? BRIGHT : 0));
+  };
+  *text++ = static_cast<char>(ESC);
+  *text++ = '[';
+  *text++ = '0';
+  colour(attribute & NIBBLE, FOREGROUND, DEFAULT_FOREGROUND);
+  colour((attribute >> BACKGROUND_SHIFT) & NIBBLE, BACKGROUND, DEFAULT_BACKGROUND);
+  *text++ = 'm';
+  return text;
+}
+
+// Cursor addressing to 0-based column x, row y: CSI row ; column H.
+char* cursor_to(char* text, int x, int y) {
+  *text++ = static_cast<char>(ESC);
+  *text++ = '[';
+  text = append_decimal(text, y + 1);
+  *text++ = ';';
+  text = append_decimal(text, x + 1);
+  *text++ = 'H';
+  return text;
+}
+
+void move_to(int x, int y) {
+  if (x == at_x && y == at_y) return;
+  char text[SEQUENCE_SIZE];
+  put(text, static_cast<std::size_t>(cursor_to(text, x, y) - text));
+  at_x = x;
+  at_y = y;
+}
+
+void set_colours(WORD attribute) {
+  if (attribute == drawn_attribute) return;
+  char text[SEQUENCE_SIZE];
+  put(text, static_cast<std::size_t>(sgr_colours(text, attribute) - text));
+  drawn_attribute = attribute;
+}
+
+Shown& shown_at(int x, int y) {
+  return shown[static_cast<std::size_t>(y) * posix_console::size().X + x];
+}
+
+void draw(int x, int y, CHAR_INFO cell) {
+  cursor_owned = true;
+  move_to(x, y);
+  set_colours(cell.Attributes);
+  char bytes[MAX_CHARACTER_BYTES];
+  put(bytes, encode_cell(encoding, cell.Char.UnicodeChar, bytes));
+  shown_at(x, y) = {cell.Char.UnicodeChar, cell.Attributes};
+  // After the last column the terminal holds a pending wrap: the next cell is addressed anew.
+  at_x = x + 1 < visible_width ? x + 1 : NOT_KNOWN;
+}
+
+// A row of which nothing is known is erased first: cheaper than its blanks, and an erased row
+// loses the mark of a wrap that earlier text may have left on it, which would join it to the
+// next row when the screen is copied.
+void erase_row(int y) {
+  constexpr char ERASE_LINE[] = "\x1b[2K";
+  move_to(0, y);
+  set_colours(DEFAULT_ATTRIBUTE);
+  put(ERASE_LINE, sizeof ERASE_LINE - 1);
+  cursor_owned = true;
+  for (int x = 0; x < visible_width; ++x) shown_at(x, y) = {u' ', DEFAULT_ATTRIBUTE};
+}
+
+void draw_changed_rows() {
+  const int bottom = touched_bottom < visible_height ? touched_bottom : visible_height - 1;
+  for (int y = touched_top; y <= bottom; ++y) {
+    if (shown_at(0, y).ch == UNKNOWN) erase_row(y);
+    for (int x = 0; x < visible_width; ++x) {
+      const CHAR_INFO cell = posix_console::cell(x, y);
+      const Shown& s = shown_at(x, y);
+      if (s.ch != cell.Char.UnicodeChar || s.attribute != cell.Attributes) draw(x, y, cell);
+    }
+  }
+  touched_top = 0;
+  touched_bottom = -1;
+}
+
+void place_cursor() {
+  const COORD c = posix_console::cursor();
+  cursor_owned = cursor_owned || c.X != start_cursor.X || c.Y != start_cursor.Y;
+  if (!cursor_owned) return;
+  const int x = c.X < visible_width ? c.X : visible_width - 1;
+  const int y = c.Y < visible_height ? c.Y : visible_height - 1;
+  move_to(x, y);
+}
+
+bool row_is_blank(int y) {
+  for (int x = 0; x < visible_width; ++x)
+    if (posix_console::cell(x, y).Char.UnicodeChar != u' ') return false;
+  return true;
+}
+
+// No attribute of ours, and the cursor at the start of its row, or of the next row when the
+// cursor's row shows something: the shell's prompt never lands on the program's text.
+void publish_exit_sequence() {
+  const int next = 1 - exit_published;
+  char* text = exit_bytes[next];
+  text = sgr_colours(text, DEFAULT_ATTRIBUTE);
+  text = cursor_to(text, 0, at_y);
+  if (!row_is_blank(at_y)) {
+    *text++ = '\r';
+    *text++ = '\n';
+  }
+  exit_length[next] = static_cast<std::size_t>(text - exit_bytes[next]);
+  exit_published = next;
+}
+
+}  // namespace
+
+void mirror_start(int fd, TerminalEncoding e) {
+  out_fd = fd;
+  encoding = e;
+  exit_length[0] = exit_length[1] = 0;
+  cursor_owned = false;
+  start_cursor = posix_console::cursor();
+  const COORD size = posix_console::size();
+  mirror_resize(size.X, size.Y);
+  touched_top = 0;
+  touched_bottom = -1;  // only what the program changes is drawn
+}
+
+void mirror_resize(int width, int height) {
+  const COORD size = posix_console::size();
+  visible_width = width < size.X ? width : size.X;
+  visible_height = height < size.Y ? height : size.Y;
+  mirror_repaint();
+}
+
+void mirror_repaint() {
+  const COORD size = posix_console::size();
+  for (std::size_t i = 0; i < static_cast<std::size_t>(size.X) * size.Y; ++i)
+    shown[i] = {UNKNOWN, 0};
+  at_x = at_y = drawn_attribute = NOT_KNOWN;
+  touched_top = 0;
+  touched_bottom = size.Y - 1;
+}
+
+void mirror_touch(int top, int bottom) {
+  if (out_fd < 0) return;
+  if (touched_top > touched_bottom) {
+    touched_top = top;
+    touched_bottom = bottom;
+    return;
+  }
+  if (top < touched_top) touched_top = top;
+  if (bottom > touched_bottom) touched_bottom = bottom;
+}
+
+bool mirror_changed() {
+  const COORD c = posix_console::cursor();
+  return touched_top <= touched_bottom || c.X != at_x || c.Y != at_y;
+}
+
+bool mirror_flush() {
+  if (out_fd < 0) return true;
+  send_failed = false;
+  draw_changed_rows();
+  place_cursor();
+  if (out_length == 0) return !send_failed;
+  send();
+  publish_exit_sequence();
+  return !send_failed;
+}
+
+void mirror_send_exit_sequence() {
+  if (out_fd < 0) return;
+  const int published = exit_published;
+  send_all(out_fd, exit_bytes[published], exit_length[published]);
+}

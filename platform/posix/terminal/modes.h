@@ -1,0 +1,30 @@
+// Who holds the terminal: its modes for console input, the signals after which it must be given
+// back, and job control.
+#pragma once
+
+// Installs the signal handlers that give the terminal back before the process ends or stops,
+// and, when the process is in the terminal's foreground, takes the terminal: input_fd (when not
+// -1) goes into raw mode for console input. screen_fd is the terminal the screen is mirrored to.
+void terminal_modes_start(int screen_fd, int input_fd);
+
+// The program holds the terminal: it may write to it and read keys from it. Without modes
+// started (a mirror or input under test) there is no job control to follow.
+bool terminal_held();
+
+enum class Hold { held, not_held, gone };
+
+// Makes sure that the program holds the terminal: a program in the background that wants it
+// asks as the terminal driver would, by stopping its process group with stop_signal (SIGTTOU
+// to show, SIGTTIN to read; 0 not to stop), and takes it once it is the foreground again. An
+// orphaned group is not stopped and stays without it; a terminal that has hung up is gone.
+Hold terminal_hold(int stop_signal);
+
+// Acts on what the signal handlers noted: after a resume in the foreground the terminal is
+// taken again and the screen repainted; after a resize the terminal's new size is taken. Gone
+// when the terminal has hung up meanwhile.
+Hold terminal_check_signals();
+
+// Gives the terminal back as it was, when the program holds it and it is the foreground: the
+// keyboard protocol popped, the answers still to come dropped, the exit sequence sent, the
+// saved modes restored. Async-signal-safe.
+void terminal_give_back();

@@ -1,0 +1,139 @@
+// The start-up question and its answers.
+#include "platform/posix/terminal/question.h"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include "platform/posix/keys/keys.h"
+#include "platform/posix/os/os.h"
+#include "platform/posix/terminal/answers.h"
+#include "platform/posix/terminal/keyboard_protocol.h"
+
+namespace {
+
+// The cursor saved, sent to the far corner, its position asked for, and put back.
+constexpr char MEASURE[] =
+    "\x1b"
+    "7\x1b[999;999H\x1b[6n\x1b"
+    "8";
+// The keyboard flags in force, then the primary device attributes.
+constexpr char QUERY[] = "\x1b[?u\x1b[c";
+
+int input = -1;
+volatile std::sig_atomic_t open_answers = 0;
+bool size_asked;
+MeasuredSize measured;
+
+void send(int fd, const char* text, std::size_t length) {
+  while (posix_calls.write(fd, text, length) < 0 && errno == EINTR) {
+  }
+}
+
+constexpr TakenAnswer NO_ANSWER = {Taken::none, 0};
+
+// Sorts what the terminal sends into its answers and the rest, which goes to typed in order.
+class AnswerReader {
+ public:
+  explicit AnswerReader(std::span<BYTE> typed) : typed_(typed) {}
+
+  // Reads what has come, as far as typed has room; false when nothing more can come.
+  bool read(int fd) {
+    const std::size_t room = std::min(typed_.size() - kept_, sizeof unsorted_) - unsorted_length_;
+    if (room == 0) return false;
+    const ssize_t n = posix_calls.read(fd, unsorted_ + unsorted_length_, room);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+    if (n <= 0) return false;
+    unsorted_length_ += static_cast<std::size_t>(n);
+    sort();
+    return true;
+  }
+
+  // What is left unsorted is typed too: the start of an answer or of a key. Gives the length
+  // of typed.
+  std::size_t finish() {
+    keep(unsorted_length_);
+    return kept_;
+  }
+
+ private:
+  void sort() {
+    while (unsorted_length_ > 0 && open_answers && size_asked) {
+      const TakenAnswer a = terminal_question_take({unsorted_, unsorted_length_}, false);
+      if (a.what == Taken::incomplete) return;
+      if (a.what == Taken::none)
+        keep(1);
+      else
+        take(a.length);
+    }
+  }
+
+  void keep(std::size_t length) {
+    std::copy_n(unsorted_, length, typed_.begin() + static_cast<std::ptrdiff_t>(kept_));
+    kept_ += length;
+    take(length);
+  }
+
+  void take(std::size_t length) {
+    std::memmove(unsorted_, unsorted_ + length, unsorted_length_ - length);
+    unsorted_length_ -= length;
+  }
+
+  std::span<BYTE> typed_;
+  std::size_t kept_ = 0;
+  BYTE unsorted_[MAX_KEY_SEQUENCE];  // an answer that is not complete yet stays below this
+  std::size_t unsorted_length_ = 0;
+};
+
+}  // namespace
+
+void terminal_question_ask(int input_fd, int screen_fd, bool measure_size) {
+  input = input_fd;
+  size_asked = measure_size;
+  measured = {};
+  open_answers = 1;
+  if (measure_size) send(screen_fd, MEASURE, sizeof MEASURE - 1);
+  send(screen_fd, QUERY, sizeof QUERY - 1);
+}
+
+bool terminal_question_open() { return open_answers; }
+
+MeasuredSize terminal_question_await_size(std::span<BYTE> typed) {
+  AnswerReader reader(typed);
+  const long long deadline = now_milliseconds() + ANSWER_MILLISECONDS;
+  for (long long left = ANSWER_MILLISECONDS; left > 0 && size_asked && open_answers;
+       left = deadline - now_milliseconds()) {
+    pollfd ready = {input, POLLIN, 0};
+    if (posix_calls.poll(&ready, 1, static_cast<int>(left)) > 0 && !reader.read(input)) break;
+  }
+  size_asked = false;  // a position that comes later is a key's
+  MeasuredSize size = measured;
+  size.typed = reader.finish();
+  return size;
+}
+
+TakenAnswer terminal_question_take(std::span<const BYTE> bytes, bool input_idle) {
+  const TerminalAnswer a = parse_terminal_answer(bytes);
+  switch (a.kind) {
+    case AnswerKind::none: return NO_ANSWER;
+    case AnswerKind::incomplete: return input_idle ? NO_ANSWER : TakenAnswer{Taken::incomplete, 0};
+    case AnswerKind::cursor_position:
+      if (!size_asked) return NO_ANSWER;
+      size_asked = false;
+      measured.columns = static_cast<int>(a.column);
+      measured.rows = static_cast<int>(a.row);
+      break;
+    case AnswerKind::keyboard_flags: keyboard_protocol_spoken(); break;
+    case AnswerKind::device_attributes: open_answers = 0; break;
+  }
+  return {Taken::answer, a.length};
+}
+
+void terminal_question_settle() {
+  if (!open_answers) return;
+  drop_until_device_attributes(input);
+  open_answers = 0;
+}

@@ -1,0 +1,161 @@
+// The console attached to the process's terminal: its size, which handles it takes, showing it,
+// waiting on its input and leaving it at the end.
+#include "platform/posix/terminal/terminal.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/posix/console_model/console_model.h"
+#include "platform/posix/os/os.h"
+#include "platform/posix/terminal/input.h"
+#include "platform/posix/terminal/keyboard_protocol.h"
+#include "platform/posix/terminal/mirror.h"
+#include "platform/posix/terminal/modes.h"
+#include "platform/posix/terminal/plain_terminal.h"
+#include "platform/posix/terminal/question.h"
+
+namespace {
+
+constexpr int STD_IN = 0, STD_OUT = 1, STD_ERR = 2;
+// Room for keys typed before the terminal has told its size.
+constexpr std::size_t TYPED_AHEAD = 4 * MAX_KEY_SEQUENCE;
+
+int input_fd = -1;
+bool leaving = false;
+
+struct Size {
+  int width = 0, height = 0;
+};
+
+Size told_size(int fd) {
+  winsize size = {};
+  if (posix_calls.ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0)
+    return {};
+  return {size.ws_col, size.ws_row};
+}
+
+// The screen buffer and the window are the terminal's size, as far as the console holds it.
+posix_console::Settings settings_for(Size size) {
+  constexpr int MOST_COLUMNS = 0x7FFF;
+  int width = posix_console::DEFAULT_WIDTH, height = posix_console::DEFAULT_HEIGHT;
+  if (size.width > 0 && size.height > 0) {
+    width = size.width < MOST_COLUMNS ? size.width : MOST_COLUMNS;
+    const int most_rows = static_cast<int>(posix_console::MAX_CELLS / width);
+    height = size.height < most_rows ? size.height : most_rows;
+  }
+  return {.width = static_cast<SHORT>(width),
+          .height = static_cast<SHORT>(height),
+          .window = {0, 0, static_cast<SHORT>(width - 1), static_cast<SHORT>(height - 1)}};
+}
+
+// A terminal that cannot address the cursor or draw anything but characters.
+bool dumb_terminal() {
+  const char* term = std::getenv("TERM");
+  return term && std::strcmp(term, "dumb") == 0;
+}
+
+// The standard descriptors on the terminal stay plain character devices, in the terminal's own
+// line mode; the output ones show the bytes written to them as the console would.
+void attach_plain(bool output, bool error, TerminalEncoding encoding) {
+  plain_terminal_start(encoding);
+  if (output) posix_std_handle(STD_OUT).kind = HandleKind::plain_terminal;
+  if (error) posix_std_handle(STD_ERR).kind = HandleKind::plain_terminal;
+}
+
+// The terminal has hung up or fails every read and write: the process ends at once, as a
+// console program whose window is closed. On the way out already, nothing more happens.
+void gone() {
+  if (leaving) return;
+  terminal_leave();
+  posix_calls.exit(static_cast<int>(EXIT_TERMINAL_GONE));
+}
+
+// A program in the background that wants to read stops until it is the foreground again, as
+// the terminal driver would stop it.
+void take_input() {
+  switch (terminal_hold(SIGTTIN)) {
+    case Hold::gone: gone(); return;
+    case Hold::not_held: return;
+    case Hold::held:
+      if (!terminal_take_input()) gone();
+      return;
+  }
+}
+
+const posix_console::ConsoleWatcher TERMINAL_WATCHER = {mirror_touch, terminal_flush, take_input};
+
+}  // namespace
+
+void terminal_attach() {
+  static bool done = false;
+  if (done || posix_console::attached()) return;
+  done = true;
+  const bool input = posix_calls.isatty(STD_IN), output = posix_calls.isatty(STD_OUT),
+             error = posix_calls.isatty(STD_ERR);
+  const int screen_fd = output ? STD_OUT : error ? STD_ERR : -1;
+  if (screen_fd < 0) return;
+  const TerminalEncoding encoding = locale_encoding();
+  if (dumb_terminal()) return attach_plain(output, error, encoding);
+  // With standard output elsewhere the echo of typed keys would have nowhere to go: standard
+  // input then stays a character device read a line at a time, echoed by the terminal.
+  const bool keys = input && output;
+  terminal_modes_start(screen_fd, keys ? STD_IN : -1);
+  Size size = told_size(screen_fd);
+  BYTE typed[TYPED_AHEAD];
+  MeasuredSize measured;
+  if (keys && terminal_held()) {
+    keyboard_protocol_start(STD_IN, screen_fd);
+    terminal_question_ask(STD_IN, screen_fd, size.width == 0);
+    measured = terminal_question_await_size(typed);
+    if (size.width == 0) size = {measured.columns, measured.rows};
+  }
+  if (!posix_console::attach_model(settings_for(size), {keys, output, error})) return;
+  terminal_mirror_start(screen_fd, encoding);
+  if (keys) {
+    input_fd = STD_IN;
+    terminal_input_start(STD_IN, encoding, {typed, measured.typed});
+  }
+}
+
+void terminal_mirror_start(int fd, TerminalEncoding encoding) {
+  mirror_start(fd, encoding);
+  posix_console::watch(fd >= 0 ? &TERMINAL_WATCHER : nullptr);
+}
+
+// A program in the background stops until it is the foreground again, as the terminal driver
+// would stop it for a write; on its way out it shows nothing more.
+void terminal_flush() {
+  Hold hold = terminal_check_signals();
+  if (hold == Hold::not_held && !leaving && mirror_changed()) hold = terminal_hold(SIGTTOU);
+  if (hold == Hold::gone) return gone();
+  if (hold == Hold::held && !mirror_flush()) gone();
+}
+
+// A short pause lasts as long as a tick of Windows's default system timer (15.6 ms), which is
+// what Sleep(1) gives there, and ends as soon as a key arrives. Waking every millisecond would
+// cost an idle program more than one percent of a core for nothing. A program that does not
+// hold the terminal does not watch its input.
+bool terminal_wait(DWORD milliseconds) {
+  constexpr DWORD TIMER_TICK_MILLISECONDS = 16;
+  terminal_flush();
+  if (input_fd < 0) return false;
+  const DWORD pause =
+      milliseconds > TIMER_TICK_MILLISECONDS ? milliseconds : TIMER_TICK_MILLISECONDS;
+  pollfd ready = {input_fd, POLLIN, 0};
+  const nfds_t watched = terminal_held() ? 1 : 0;
+  if (posix_calls.poll(&ready, watched, static_cast<int>(pause)) > 0) {
+    if (ready.revents & (POLLHUP | POLLERR | POLLNVAL)) gone();
+    terminal_input_arrived();
+  }
+  return true;
+}
+
+void terminal_leave() {
+  leaving = true;
+  terminal_flush();
+  if (terminal_held()) {
+    keyboard_protocol_leave();
+    terminal_question_settle();
+  }
+  terminal_give_back();
+}
