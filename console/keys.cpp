@@ -23,19 +23,52 @@ bool is_modifier_or_lock(WORD vk) {
 
 // The digit of a keypad key by its scan code, or -1. The cursor block shares these codes.
 int keypad_digit(WORD scan) {
-  switch (scan) {
-    case 0x52: return 0;
-    case 0x4F: return 1;
-    case 0x50: return 2;
-    case 0x51: return 3;
-    case 0x4B: return 4;
-    case 0x4C: return 5;
-    case 0x4D: return 6;
-    case 0x47: return 7;
-    case 0x48: return 8;
-    case 0x49: return 9;
-    default: return -1;
-  }
+  constexpr int DIGITS = 10;
+  for (int digit = 0; digit < DIGITS; ++digit)
+    if (KEYPAD_DIGIT_SCAN_CODES[digit] == scan) return digit;
+  return -1;
+}
+
+// How a special key's code changes with the modifier that decides: the codes first to last
+// become code + value, or the one code value, or their entry in CTRLKEYPADKEYS.
+enum class Remap { offset, code, ctrl_keypad };
+
+struct RemapRow {
+  DWORD modifier;  // ALT, CTRL, SHIFT_PRESSED, or NONE
+  WORD first, last;
+  Remap how;
+  int value;
+};
+
+constexpr DWORD NONE = 0;
+
+constexpr RemapRow REMAP_ROWS[] = {
+    {ALT, SCAN_1, SCAN_EQUALS, Remap::offset, 0x76},
+    {ALT, SCAN_ENTER, SCAN_ENTER, Remap::code, 0xA6},
+    {ALT, SCAN_SLASH, SCAN_SLASH, Remap::code, 0xA4},
+    {ALT, SCAN_F1, SCAN_F10, Remap::offset, 0x2D},
+    {ALT, SCAN_HOME, SCAN_PAGE_UP, Remap::offset, 0x50},
+    {ALT, SCAN_LEFT, SCAN_LEFT, Remap::offset, 0x50},
+    {ALT, SCAN_RIGHT, SCAN_RIGHT, Remap::offset, 0x50},
+    {ALT, SCAN_END, SCAN_DELETE, Remap::offset, 0x50},
+    {ALT, SCAN_F11, SCAN_F12, Remap::offset, 0x34},
+    {CTRL, SCAN_TAB, SCAN_TAB, Remap::code, 0x94},
+    {CTRL, SCAN_SLASH, SCAN_SLASH, Remap::code, 0x95},
+    {CTRL, SCAN_KEYPAD_MULTIPLY, SCAN_KEYPAD_MULTIPLY, Remap::code, 0x96},
+    {CTRL, SCAN_F1, SCAN_F10, Remap::offset, 0x23},
+    {CTRL, SCAN_HOME, SCAN_DELETE, Remap::ctrl_keypad, 0},
+    {CTRL, SCAN_F11, SCAN_F12, Remap::offset, 0x32},
+    {SHIFT_PRESSED, SCAN_F1, SCAN_F10, Remap::offset, 0x19},
+    {SHIFT_PRESSED, SCAN_F11, SCAN_F12, Remap::offset, 0x30},
+    {NONE, SCAN_F11, SCAN_F12, Remap::offset, 0x2E},
+};
+
+// Of Alt, Ctrl and Shift, the first held decides.
+DWORD deciding_modifier(std::uint8_t state) {
+  if (state & ALT) return ALT;
+  if (state & CTRL) return CTRL;
+  if (state & SHIFT_PRESSED) return SHIFT_PRESSED;
+  return NONE;
 }
 
 // A key-down event that is a key: it becomes pending, unless Alt makes it a keypad digit.
@@ -46,9 +79,9 @@ bool key_down(const KEY_EVENT_RECORD& k) {
     SPECIALKEY = true;
     SCANCODE = REMAPSCANCODE(static_cast<std::uint8_t>(k.wVirtualScanCode),
                              static_cast<std::uint8_t>(state));
-  } else if (ch == '\t' && (state & SHIFT_PRESSED)) {
+  } else if (ch == TAB && (state & SHIFT_PRESSED)) {
     SPECIALKEY = true;
-    SCANCODE = 0x0F;
+    SCANCODE = SCAN_TAB;
   } else {
     SPECIALKEY = false;
     SCANCODE = ch;
@@ -111,26 +144,14 @@ std::uint8_t READKEY() {
 // Special keys held with Alt, Ctrl or Shift get codes of their own; the first modifier held
 // of these three decides.
 std::uint8_t REMAPSCANCODE(std::uint8_t scan, std::uint8_t state) {
-  auto in = [scan](int low, int high) { return scan >= low && scan <= high; };
-  if (state & ALT) {
-    if (in(0x02, 0x0D)) return scan + 0x76;
-    if (scan == 0x1C) return 0xA6;
-    if (scan == 0x35) return 0xA4;
-    if (in(0x3B, 0x44)) return scan + 0x2D;
-    if (in(0x47, 0x49) || scan == 0x4B || scan == 0x4D || in(0x4F, 0x53)) return scan + 0x50;
-    if (in(0x57, 0x58)) return scan + 0x34;
-  } else if (state & CTRL) {
-    if (scan == 0x0F) return 0x94;
-    if (scan == 0x35) return 0x95;
-    if (scan == 0x37) return 0x96;
-    if (in(0x3B, 0x44)) return scan + 0x23;
-    if (in(0x47, 0x53)) return CTRLKEYPADKEYS[scan - 0x47];
-    if (in(0x57, 0x58)) return scan + 0x32;
-  } else if (state & SHIFT_PRESSED) {
-    if (in(0x3B, 0x44)) return scan + 0x19;
-    if (in(0x57, 0x58)) return scan + 0x30;
-  } else if (in(0x57, 0x58)) {
-    return scan + 0x2E;
+  const DWORD modifier = deciding_modifier(state);
+  for (const RemapRow& row : REMAP_ROWS) {
+    if (row.modifier != modifier || scan < row.first || scan > row.last) continue;
+    switch (row.how) {
+      case Remap::offset: return static_cast<std::uint8_t>(scan + row.value);
+      case Remap::code: return static_cast<std::uint8_t>(row.value);
+      case Remap::ctrl_keypad: return CTRLKEYPADKEYS[scan - row.first];
+    }
   }
   return scan;
 }

@@ -5,9 +5,6 @@ namespace product {
 
 namespace {
 
-constexpr std::uint8_t KEY_ENTER = 0x1C, KEY_SLASH = 0x35, KEY_HOME = 0x47, KEY_LEFT = 0x4B,
-                       KEY_RIGHT = 0x4D, KEY_END = 0x4F;
-
 void end_line(TEXTREC& t) {
   WRITECHAR(CR);
   WRITECHAR(LF);
@@ -54,16 +51,17 @@ bool ordinary_key(TEXTREC& t, std::uint8_t key) {
   }
 }
 
+// A special key's extended code is the scan code of the key unmodified.
 bool special_key(TEXTREC& t, std::uint8_t code) {
   switch (code) {
-    case KEY_ENTER: end_line(t); return true;
-    case KEY_HOME:
+    case SCAN_ENTER: end_line(t); return true;
+    case SCAN_HOME:
       while (t.BUFFERPOS > 0) left(t);
       return false;
-    case KEY_LEFT: left(t); return false;
-    case KEY_RIGHT: right(t); return false;
-    case KEY_END: to_end(t); return false;
-    case KEY_SLASH: type(t, '/'); return false;
+    case SCAN_LEFT: left(t); return false;
+    case SCAN_RIGHT: right(t); return false;
+    case SCAN_END: to_end(t); return false;
+    case SCAN_SLASH: type(t, '/'); return false;
     default: return false;
   }
 }

@@ -15,16 +15,18 @@
 namespace {
 
 // The key layer as the model sees it: events in, key bytes out, a special key as 0 and its code.
+// A special key's code is the system's REMAPSCANCODE, whose table its own tests check.
 class KeyModel {
  public:
   // The key bytes that the events give, in order; pending keys stay for the next read.
   std::vector<std::uint8_t> keys(const std::vector<INPUT_RECORD>& events) {
+    constexpr DWORD ALT = LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED;
     std::vector<std::uint8_t> out;
     for (const INPUT_RECORD& e : events) {
       if (e.EventType != KEY_EVENT) continue;
       const KEY_EVENT_RECORD& k = e.Event.KeyEvent;
       if (!k.bKeyDown) {
-        if (k.wVirtualKeyCode == 0x12 && number_ && code_ > 0) {
+        if (k.wVirtualKeyCode == VK_MENU && number_ && code_ > 0) {
           out.push_back(code_);
           number_ = false;
           code_ = 0;
@@ -32,24 +34,25 @@ class KeyModel {
         continue;
       }
       const WORD vk = k.wVirtualKeyCode;
-      if (vk == 0x10 || vk == 0x11 || vk == 0x12 || vk == 0x14 || vk == 0x90 || vk == 0x91)
+      if (vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU || vk == VK_CAPITAL ||
+          vk == VK_NUMLOCK || vk == VK_SCROLL)
         continue;
       const int digit = keypad_digit(k.wVirtualScanCode);
-      if ((k.dwControlKeyState & 0x03) && digit >= 0) {
+      if ((k.dwControlKeyState & ALT) && digit >= 0) {
         number_ = true;
         code_ = static_cast<std::uint8_t>(code_ * 10 + digit);
         continue;
       }
       const auto ch = static_cast<std::uint8_t>(k.uChar.AsciiChar);
       const DWORD state = k.dwControlKeyState;
-      if (ch == 0 || (state & 0x102)) {
+      if (ch == 0 || (state & (ENHANCED_KEY | LEFT_ALT_PRESSED))) {
         out.push_back(0);
-        const std::uint8_t code =
-            remap(static_cast<std::uint8_t>(k.wVirtualScanCode), static_cast<std::uint8_t>(state));
+        const std::uint8_t code = product::REMAPSCANCODE(
+            static_cast<std::uint8_t>(k.wVirtualScanCode), static_cast<std::uint8_t>(state));
         if (code != 0) out.push_back(code);  // a code 0 leaves nothing pending after the 0
-      } else if (ch == 9 && (state & 0x10)) {
+      } else if (ch == TAB && (state & SHIFT_PRESSED)) {
         out.push_back(0);
-        out.push_back(0x0F);
+        out.push_back(SCAN_TAB);
       } else {
         out.push_back(ch);
       }
@@ -59,39 +62,9 @@ class KeyModel {
 
  private:
   static int keypad_digit(WORD scan) {
-    static const WORD scans[] = {0x52, 0x4F, 0x50, 0x51, 0x4B, 0x4C, 0x4D, 0x47, 0x48, 0x49};
     for (int d = 0; d < 10; ++d)
-      if (scans[d] == scan) return d;
+      if (KEYPAD_DIGIT_SCAN_CODES[d] == scan) return d;
     return -1;
-  }
-  static std::uint8_t remap(std::uint8_t scan, std::uint8_t state) {
-    auto in = [scan](int lo, int hi) { return scan >= lo && scan <= hi; };
-    static const std::uint8_t ctrl_keypad[13] = {0x77, 0x8D, 0x84, 0x8E, 0x73, 0x8F, 0x74,
-                                                 0x4E, 0x75, 0x91, 0x76, 0x92, 0x93};
-    if (state & 0x03) {
-      if (in(0x02, 0x0D)) return scan + 0x76;
-      if (scan == 0x1C) return 0xA6;
-      if (scan == 0x35) return 0xA4;
-      if (in(0x3B, 0x44)) return scan + 0x2D;
-      if (in(0x47, 0x49) || scan == 0x4B || scan == 0x4D || in(0x4F, 0x53)) return scan + 0x50;
-      if (in(0x57, 0x58)) return scan + 0x34;
-      return scan;
-    }
-    if (state & 0x0C) {
-      if (scan == 0x0F) return 0x94;
-      if (scan == 0x35) return 0x95;
-      if (scan == 0x37) return 0x96;
-      if (in(0x3B, 0x44)) return scan + 0x23;
-      if (in(0x47, 0x53)) return ctrl_keypad[scan - 0x47];
-      if (in(0x57, 0x58)) return scan + 0x32;
-      return scan;
-    }
-    if (state & 0x10) {
-      if (in(0x3B, 0x44)) return scan + 0x19;
-      if (in(0x57, 0x58)) return scan + 0x30;
-      return scan;
-    }
-    return in(0x57, 0x58) ? scan + 0x2E : scan;
   }
 
   bool number_ = false;
@@ -117,12 +90,12 @@ struct LineModel {
   }
   void special(std::uint8_t code) {
     switch (code) {
-      case 0x1C: ended = true; break;
-      case 0x47: pos = 0; break;
-      case 0x4B: pos -= pos > 0; break;
-      case 0x4D: pos += pos < line.size(); break;
-      case 0x4F: pos = line.size(); break;
-      case 0x35: type('/'); break;
+      case SCAN_ENTER: ended = true; break;
+      case SCAN_HOME: pos = 0; break;
+      case SCAN_LEFT: pos -= pos > 0; break;
+      case SCAN_RIGHT: pos += pos < line.size(); break;
+      case SCAN_END: pos = line.size(); break;
+      case SCAN_SLASH: type('/'); break;
       default: break;
     }
   }
@@ -134,15 +107,15 @@ struct LineModel {
         case 0:
           if (++i < bytes.size()) special(bytes[i]);
           break;
-        case 13: ended = true; break;
-        case 8:
-        case 19: backspace(); break;
-        case 27:
-        case 25:
+        case CR: ended = true; break;
+        case BS:
+        case CTRL_S: backspace(); break;
+        case ESC:
+        case CTRL_Y:
           pos = line.size();
           while (!line.empty()) backspace();
           break;
-        case 26: break;
+        case CTRL_Z: break;
         default: type(b);
       }
     }

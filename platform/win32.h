@@ -307,3 +307,50 @@ inline constexpr WORD VK_OEM_4 = 0xDB;  // [{
 inline constexpr WORD VK_OEM_5 = 0xDC;  // \|
 inline constexpr WORD VK_OEM_6 = 0xDD;  // ]}
 inline constexpr WORD VK_OEM_7 = 0xDE;  // '"
+
+// The scan codes (set 1) of the keys that the system and the platform name, as a console gives
+// them in wVirtualScanCode; the keypad's navigation keys share theirs with its digits.
+inline constexpr WORD SCAN_ESCAPE = 0x01;
+inline constexpr WORD SCAN_1 = 0x02;  // the digits 1 to 0, then - and =, follow in order
+inline constexpr WORD SCAN_EQUALS = 0x0D;
+inline constexpr WORD SCAN_BACKSPACE = 0x0E;
+inline constexpr WORD SCAN_TAB = 0x0F;
+inline constexpr WORD SCAN_ENTER = 0x1C;
+inline constexpr WORD SCAN_CONTROL = 0x1D;
+inline constexpr WORD SCAN_LEFT_SHIFT = 0x2A;
+inline constexpr WORD SCAN_SLASH = 0x35;
+inline constexpr WORD SCAN_RIGHT_SHIFT = 0x36;
+inline constexpr WORD SCAN_KEYPAD_MULTIPLY = 0x37;
+inline constexpr WORD SCAN_ALT = 0x38;
+inline constexpr WORD SCAN_SPACE = 0x39;
+inline constexpr WORD SCAN_CAPS_LOCK = 0x3A;
+inline constexpr WORD SCAN_F1 = 0x3B;  // F1 to F10 follow in order
+inline constexpr WORD SCAN_F10 = 0x44;
+inline constexpr WORD SCAN_NUM_LOCK = 0x45;
+inline constexpr WORD SCAN_SCROLL_LOCK = 0x46;
+inline constexpr WORD SCAN_HOME = 0x47;
+inline constexpr WORD SCAN_UP = 0x48;
+inline constexpr WORD SCAN_PAGE_UP = 0x49;
+inline constexpr WORD SCAN_KEYPAD_SUBTRACT = 0x4A;
+inline constexpr WORD SCAN_LEFT = 0x4B;
+inline constexpr WORD SCAN_KEYPAD_5 = 0x4C;
+inline constexpr WORD SCAN_RIGHT = 0x4D;
+inline constexpr WORD SCAN_KEYPAD_ADD = 0x4E;
+inline constexpr WORD SCAN_END = 0x4F;
+inline constexpr WORD SCAN_DOWN = 0x50;
+inline constexpr WORD SCAN_PAGE_DOWN = 0x51;
+inline constexpr WORD SCAN_INSERT = 0x52;
+inline constexpr WORD SCAN_DELETE = 0x53;
+inline constexpr WORD SCAN_F11 = 0x57;
+inline constexpr WORD SCAN_F12 = 0x58;
+// The scan code of a key whose character no layout has. A real key always has one, and with
+// code 0 Alt or Ctrl would make it a special key whose extended code is the next key. No named
+// key has 0x72, and REMAPSCANCODE keeps it with every modifier while no other key's code
+// becomes it, so such a key is a special key that nothing acts on.
+inline constexpr WORD SCAN_NO_LAYOUT = 0x72;
+
+// The keypad's digits 0 to 9 by their scan codes.
+inline constexpr WORD KEYPAD_DIGIT_SCAN_CODES[10] = {
+    SCAN_INSERT,   SCAN_END,   SCAN_DOWN, SCAN_PAGE_DOWN, SCAN_LEFT,
+    SCAN_KEYPAD_5, SCAN_RIGHT, SCAN_HOME, SCAN_UP,        SCAN_PAGE_UP,
+};

@@ -326,10 +326,10 @@ TEST_F(Console, AModifiedKeyOfNoLayoutLeavesTheNextKeyItsOwn) {
   }
 }
 
-// The terminal backend gives a key of no layout the scan code 0x72: REMAPSCANCODE keeps it with
+// The terminal backend gives a key of no layout SCAN_NO_LAYOUT: REMAPSCANCODE keeps it with
 // every modifier, and gives no other key's code as it.
 TEST_F(Console, TheScanCodeOfAKeyOfNoLayoutIsNoSpecialKeysCode) {
-  constexpr std::uint8_t NO_LAYOUT = 0x72;
+  constexpr std::uint8_t NO_LAYOUT = SCAN_NO_LAYOUT;
   for (int state = 0; state <= 0xFF; ++state) {
     EXPECT_EQ(REMAPSCANCODE(NO_LAYOUT, state), NO_LAYOUT) << state;
     for (int scan = 1; scan <= 0xFF; ++scan) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/control_bytes.h"
 #include "platform/posix/console_model/console_model.h"
 
 namespace model {
@@ -28,33 +29,35 @@ struct Key {
   DWORD state = 0;
 };
 
-inline const Key ENTER{0x0D, 0x1C, 13};
-inline const Key KEYPAD_ENTER{0x0D, 0x1C, 13, ENHANCED_KEY};
-inline const Key KEYPAD_SLASH{0x6F, 0x35, '/', ENHANCED_KEY};
-inline const Key BACKSPACE_KEY{0x08, 0x0E, 8};
-inline const Key ESC_KEY{0x1B, 0x01, 27};
-inline const Key CTRL_Z_KEY{'Z', 0x2C, 26, LEFT_CTRL_PRESSED};
-inline const Key HOME{0x24, 0x47, 0, ENHANCED_KEY};
-inline const Key END{0x23, 0x4F, 0, ENHANCED_KEY};
-inline const Key LEFT{0x25, 0x4B, 0, ENHANCED_KEY};
-inline const Key RIGHT{0x27, 0x4D, 0, ENHANCED_KEY};
-inline const Key SHIFT_LEFT{0x25, 0x4B, 0, ENHANCED_KEY | SHIFT_PRESSED};
-inline const Key CTRL_LEFT{0x25, 0x4B, 0, ENHANCED_KEY | LEFT_CTRL_PRESSED};
-inline const Key ALT_ENTER{0x0D, 0x1C, 13, LEFT_ALT_PRESSED};
-inline const Key TAB_KEY{0x09, 0x0F, 9};
-inline const Key SHIFT_TAB{0x09, 0x0F, 9, SHIFT_PRESSED};
-inline const Key F1{0x70, 0x3B, 0};
+inline const Key ENTER{VK_RETURN, SCAN_ENTER, CR};
+inline const Key KEYPAD_ENTER{VK_RETURN, SCAN_ENTER, CR, ENHANCED_KEY};
+inline const Key KEYPAD_SLASH{VK_DIVIDE, SCAN_SLASH, '/', ENHANCED_KEY};
+inline const Key BACKSPACE_KEY{VK_BACK, SCAN_BACKSPACE, BS};
+inline const Key ESC_KEY{VK_ESCAPE, SCAN_ESCAPE, ESC};
+inline const Key HOME{VK_HOME, SCAN_HOME, 0, ENHANCED_KEY};
+inline const Key END{VK_END, SCAN_END, 0, ENHANCED_KEY};
+inline const Key LEFT{VK_LEFT, SCAN_LEFT, 0, ENHANCED_KEY};
+inline const Key RIGHT{VK_RIGHT, SCAN_RIGHT, 0, ENHANCED_KEY};
+inline const Key SHIFT_LEFT{VK_LEFT, SCAN_LEFT, 0, ENHANCED_KEY | SHIFT_PRESSED};
+inline const Key CTRL_LEFT{VK_LEFT, SCAN_LEFT, 0, ENHANCED_KEY | LEFT_CTRL_PRESSED};
+inline const Key ALT_ENTER{VK_RETURN, SCAN_ENTER, CR, LEFT_ALT_PRESSED};
+inline const Key TAB_KEY{VK_TAB, SCAN_TAB, TAB};
+inline const Key SHIFT_TAB{VK_TAB, SCAN_TAB, TAB, SHIFT_PRESSED};
+inline const Key F1{VK_F1, SCAN_F1, 0};
 
 // The key that types c on a US layout (scan codes of the main block).
 inline Key char_key(unsigned char c) {
   static const char* const rows[] = {"1234567890-=", "qwertyuiop[]", "asdfghjkl;'", "zxcvbnm,./"};
-  static const WORD first_scan[] = {0x02, 0x10, 0x1E, 0x2C};
+  static const WORD first_scan[] = {SCAN_1, 0x10, 0x1E, 0x2C};
   for (int r = 0; r < 4; ++r)
     for (int i = 0; rows[r][i]; ++i)
       if (rows[r][i] == c)
         return {static_cast<WORD>(c >= 'a' ? c - 32 : c), static_cast<WORD>(first_scan[r] + i), c};
-  return {static_cast<WORD>(c), static_cast<WORD>(c == ' ' ? 0x39 : 0x00), c};
+  return {static_cast<WORD>(c), static_cast<WORD>(c == ' ' ? SCAN_SPACE : 0), c};
 }
+
+// Ctrl+Z, the key that types the end-of-input byte.
+inline const Key CTRL_Z_KEY{'Z', char_key('z').scan, CTRL_Z, LEFT_CTRL_PRESSED};
 
 inline void press(std::vector<INPUT_RECORD>& events, const Key& k) {
   events.push_back(key_event(true, k.vk, k.scan, k.ch, k.state));
@@ -67,14 +70,13 @@ inline void type(std::vector<INPUT_RECORD>& events, const std::string& text) {
 
 // Alt held while digits are typed on the numeric keypad, then released.
 inline void alt_keypad(std::vector<INPUT_RECORD>& events, const std::string& digits) {
-  static const WORD scans[] = {0x52, 0x4F, 0x50, 0x51, 0x4B, 0x4C, 0x4D, 0x47, 0x48, 0x49};
-  events.push_back(key_event(true, VK_MENU, 0x38, 0, LEFT_ALT_PRESSED));
+  events.push_back(key_event(true, VK_MENU, SCAN_ALT, 0, LEFT_ALT_PRESSED));
   for (char d : digits) {
-    WORD scan = scans[d - '0'];
+    const WORD scan = KEYPAD_DIGIT_SCAN_CODES[d - '0'];
     events.push_back(key_event(true, VK_NUMPAD0 + (d - '0'), scan, 0, LEFT_ALT_PRESSED));
     events.push_back(key_event(false, VK_NUMPAD0 + (d - '0'), scan, 0, LEFT_ALT_PRESSED));
   }
-  events.push_back(key_event(false, VK_MENU, 0x38, 0, 0));
+  events.push_back(key_event(false, VK_MENU, SCAN_ALT, 0, 0));
 }
 
 // The characters of buffer row y from column x0 to x1 (0-based, inclusive).

@@ -26,9 +26,9 @@ constexpr ProtocolKey FUNCTIONAL_KEYS[] = {
     {13, KEY_ENTER},
     {27, KEY_ESCAPE},
     {127, KEY_BACKSPACE},
-    {57358, {VK_CAPITAL, 0x3A}},                      // Caps Lock
-    {57359, {VK_SCROLL, 0x46}},                       // Scroll Lock
-    {57360, {VK_NUMLOCK, 0x45, 0, 0, ENHANCED_KEY}},  // Num Lock
+    {57358, {VK_CAPITAL, SCAN_CAPS_LOCK}},                     // Caps Lock
+    {57359, {VK_SCROLL, SCAN_SCROLL_LOCK}},                    // Scroll Lock
+    {57360, {VK_NUMLOCK, SCAN_NUM_LOCK, 0, 0, ENHANCED_KEY}},  // Num Lock
     {57409, KEYPAD_DECIMAL},
     {57410, KEYPAD_DIVIDE},
     {57411, KEYPAD_MULTIPLY},
@@ -36,23 +36,23 @@ constexpr ProtocolKey FUNCTIONAL_KEYS[] = {
     {57413, KEYPAD_ADD},
     {57414, KEYPAD_ENTER},
     {57416, KEYPAD_SEPARATOR},
-    {57417, {VK_LEFT, 0x4B}},    // keypad Left
-    {57418, {VK_RIGHT, 0x4D}},   // keypad Right
-    {57419, {VK_UP, 0x48}},      // keypad Up
-    {57420, {VK_DOWN, 0x50}},    // keypad Down
-    {57421, {VK_PRIOR, 0x49}},   // keypad PgUp
-    {57422, {VK_NEXT, 0x51}},    // keypad PgDn
-    {57423, {VK_HOME, 0x47}},    // keypad Home
-    {57424, {VK_END, 0x4F}},     // keypad End
-    {57425, {VK_INSERT, 0x52}},  // keypad Insert
-    {57426, {VK_DELETE, 0x53}},  // keypad Delete
+    {57417, {VK_LEFT, SCAN_LEFT}},       // keypad Left
+    {57418, {VK_RIGHT, SCAN_RIGHT}},     // keypad Right
+    {57419, {VK_UP, SCAN_UP}},           // keypad Up
+    {57420, {VK_DOWN, SCAN_DOWN}},       // keypad Down
+    {57421, {VK_PRIOR, SCAN_PAGE_UP}},   // keypad PgUp
+    {57422, {VK_NEXT, SCAN_PAGE_DOWN}},  // keypad PgDn
+    {57423, {VK_HOME, SCAN_HOME}},       // keypad Home
+    {57424, {VK_END, SCAN_END}},         // keypad End
+    {57425, {VK_INSERT, SCAN_INSERT}},   // keypad Insert
+    {57426, {VK_DELETE, SCAN_DELETE}},   // keypad Delete
     {57427, KEYPAD_BEGIN},
-    {LEFT_SHIFT, {VK_SHIFT, 0x2A}},
-    {LEFT_CTRL, {VK_CONTROL, 0x1D}},
-    {LEFT_ALT, {VK_MENU, 0x38}},
-    {RIGHT_SHIFT, {VK_SHIFT, 0x36}},
-    {RIGHT_CTRL, {VK_CONTROL, 0x1D, 0, 0, ENHANCED_KEY}},
-    {RIGHT_ALT, {VK_MENU, 0x38, 0, 0, ENHANCED_KEY}},
+    {LEFT_SHIFT, {VK_SHIFT, SCAN_LEFT_SHIFT}},
+    {LEFT_CTRL, {VK_CONTROL, SCAN_CONTROL}},
+    {LEFT_ALT, {VK_MENU, SCAN_ALT}},
+    {RIGHT_SHIFT, {VK_SHIFT, SCAN_RIGHT_SHIFT}},
+    {RIGHT_CTRL, {VK_CONTROL, SCAN_CONTROL, 0, 0, ENHANCED_KEY}},
+    {RIGHT_ALT, {VK_MENU, SCAN_ALT, 0, 0, ENHANCED_KEY}},
 };
 
 bool is_text(std::uint32_t code) {

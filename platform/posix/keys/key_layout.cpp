@@ -122,7 +122,7 @@ std::optional<CharacterKey> character_key(char32_t character) {
 }
 
 DecodedKey unknown_key_event(char32_t character, DWORD state, KeyStroke stroke) {
-  return {stroke, 0, UNKNOWN_KEY_SCAN_CODE, character, state};
+  return {stroke, 0, SCAN_NO_LAYOUT, character, state};
 }
 
 DecodedKey typed_key_event(char32_t character) {

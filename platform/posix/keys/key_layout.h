@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "platform/control_bytes.h"
 #include "platform/posix/keys/keys.h"
 
 // A key that is not a character key of the layout: what it types alone and with Ctrl, and the
@@ -16,42 +17,42 @@ struct NamedKey {
   DWORD state = 0;
 };
 
-inline constexpr NamedKey KEY_ENTER{VK_RETURN, 0x1C, 13, 10};
-inline constexpr NamedKey KEY_TAB{VK_TAB, 0x0F, 9};
-inline constexpr NamedKey KEY_BACKSPACE{VK_BACK, 0x0E, 8, 0x7F};
-inline constexpr NamedKey KEY_ESCAPE{VK_ESCAPE, 0x01, 27, 27};
-inline constexpr NamedKey KEY_UP{VK_UP, 0x48, 0, 0, ENHANCED_KEY};
-inline constexpr NamedKey KEY_DOWN{VK_DOWN, 0x50, 0, 0, ENHANCED_KEY};
-inline constexpr NamedKey KEY_RIGHT{VK_RIGHT, 0x4D, 0, 0, ENHANCED_KEY};
-inline constexpr NamedKey KEY_LEFT{VK_LEFT, 0x4B, 0, 0, ENHANCED_KEY};
-inline constexpr NamedKey KEY_HOME{VK_HOME, 0x47, 0, 0, ENHANCED_KEY};
-inline constexpr NamedKey KEY_END{VK_END, 0x4F, 0, 0, ENHANCED_KEY};
-inline constexpr NamedKey KEY_INSERT{VK_INSERT, 0x52, 0, 0, ENHANCED_KEY};
-inline constexpr NamedKey KEY_DELETE{VK_DELETE, 0x53, 0, 0, ENHANCED_KEY};
-inline constexpr NamedKey KEY_PAGE_UP{VK_PRIOR, 0x49, 0, 0, ENHANCED_KEY};
-inline constexpr NamedKey KEY_PAGE_DOWN{VK_NEXT, 0x51, 0, 0, ENHANCED_KEY};
-inline constexpr NamedKey KEYPAD_BEGIN{VK_CLEAR, 0x4C};  // keypad 5 with Num Lock off
-inline constexpr NamedKey KEYPAD_ENTER{VK_RETURN, 0x1C, 13, 10, ENHANCED_KEY};
-inline constexpr NamedKey KEYPAD_DIVIDE{VK_DIVIDE, 0x35, '/', 0, ENHANCED_KEY};
-inline constexpr NamedKey KEYPAD_MULTIPLY{VK_MULTIPLY, 0x37, '*'};
-inline constexpr NamedKey KEYPAD_SUBTRACT{VK_SUBTRACT, 0x4A, '-'};
-inline constexpr NamedKey KEYPAD_ADD{VK_ADD, 0x4E, '+'};
-inline constexpr NamedKey KEYPAD_DECIMAL{VK_DECIMAL, 0x53, '.'};
-inline constexpr NamedKey KEYPAD_SEPARATOR{VK_SEPARATOR, 0x53, ','};
+inline constexpr NamedKey KEY_ENTER{VK_RETURN, SCAN_ENTER, CR, LF};
+inline constexpr NamedKey KEY_TAB{VK_TAB, SCAN_TAB, TAB};
+inline constexpr NamedKey KEY_BACKSPACE{VK_BACK, SCAN_BACKSPACE, BS, DEL};
+inline constexpr NamedKey KEY_ESCAPE{VK_ESCAPE, SCAN_ESCAPE, ESC, ESC};
+inline constexpr NamedKey KEY_UP{VK_UP, SCAN_UP, 0, 0, ENHANCED_KEY};
+inline constexpr NamedKey KEY_DOWN{VK_DOWN, SCAN_DOWN, 0, 0, ENHANCED_KEY};
+inline constexpr NamedKey KEY_RIGHT{VK_RIGHT, SCAN_RIGHT, 0, 0, ENHANCED_KEY};
+inline constexpr NamedKey KEY_LEFT{VK_LEFT, SCAN_LEFT, 0, 0, ENHANCED_KEY};
+inline constexpr NamedKey KEY_HOME{VK_HOME, SCAN_HOME, 0, 0, ENHANCED_KEY};
+inline constexpr NamedKey KEY_END{VK_END, SCAN_END, 0, 0, ENHANCED_KEY};
+inline constexpr NamedKey KEY_INSERT{VK_INSERT, SCAN_INSERT, 0, 0, ENHANCED_KEY};
+inline constexpr NamedKey KEY_DELETE{VK_DELETE, SCAN_DELETE, 0, 0, ENHANCED_KEY};
+inline constexpr NamedKey KEY_PAGE_UP{VK_PRIOR, SCAN_PAGE_UP, 0, 0, ENHANCED_KEY};
+inline constexpr NamedKey KEY_PAGE_DOWN{VK_NEXT, SCAN_PAGE_DOWN, 0, 0, ENHANCED_KEY};
+inline constexpr NamedKey KEYPAD_BEGIN{VK_CLEAR, SCAN_KEYPAD_5};  // keypad 5 with Num Lock off
+inline constexpr NamedKey KEYPAD_ENTER{VK_RETURN, SCAN_ENTER, CR, LF, ENHANCED_KEY};
+inline constexpr NamedKey KEYPAD_DIVIDE{VK_DIVIDE, SCAN_SLASH, '/', 0, ENHANCED_KEY};
+inline constexpr NamedKey KEYPAD_MULTIPLY{VK_MULTIPLY, SCAN_KEYPAD_MULTIPLY, '*'};
+inline constexpr NamedKey KEYPAD_SUBTRACT{VK_SUBTRACT, SCAN_KEYPAD_SUBTRACT, '-'};
+inline constexpr NamedKey KEYPAD_ADD{VK_ADD, SCAN_KEYPAD_ADD, '+'};
+inline constexpr NamedKey KEYPAD_DECIMAL{VK_DECIMAL, SCAN_DELETE, '.'};
+inline constexpr NamedKey KEYPAD_SEPARATOR{VK_SEPARATOR, SCAN_DELETE, ','};
 
 inline constexpr NamedKey FUNCTION_KEYS[12] = {
-    {VK_F1, 0x3B}, {VK_F2, 0x3C}, {VK_F3, 0x3D}, {VK_F4, 0x3E},  {VK_F5, 0x3F},  {VK_F6, 0x40},
-    {VK_F7, 0x41}, {VK_F8, 0x42}, {VK_F9, 0x43}, {VK_F10, 0x44}, {VK_F11, 0x57}, {VK_F12, 0x58},
+    {VK_F1, SCAN_F1},     {VK_F2, SCAN_F1 + 1}, {VK_F3, SCAN_F1 + 2}, {VK_F4, SCAN_F1 + 3},
+    {VK_F5, SCAN_F1 + 4}, {VK_F6, SCAN_F1 + 5}, {VK_F7, SCAN_F1 + 6}, {VK_F8, SCAN_F1 + 7},
+    {VK_F9, SCAN_F1 + 8}, {VK_F10, SCAN_F10},   {VK_F11, SCAN_F11},   {VK_F12, SCAN_F12},
 };
-
 // The digit keys of the keypad, which share their scan codes with the cursor block.
 inline constexpr NamedKey KEYPAD_DIGITS[10] = {
-    {VK_NUMPAD0, 0x52, '0'}, {VK_NUMPAD1, 0x4F, '1'}, {VK_NUMPAD2, 0x50, '2'},
-    {VK_NUMPAD3, 0x51, '3'}, {VK_NUMPAD4, 0x4B, '4'}, {VK_NUMPAD5, 0x4C, '5'},
-    {VK_NUMPAD6, 0x4D, '6'}, {VK_NUMPAD7, 0x47, '7'}, {VK_NUMPAD8, 0x48, '8'},
-    {VK_NUMPAD9, 0x49, '9'},
+    {VK_NUMPAD0, KEYPAD_DIGIT_SCAN_CODES[0], '0'}, {VK_NUMPAD1, KEYPAD_DIGIT_SCAN_CODES[1], '1'},
+    {VK_NUMPAD2, KEYPAD_DIGIT_SCAN_CODES[2], '2'}, {VK_NUMPAD3, KEYPAD_DIGIT_SCAN_CODES[3], '3'},
+    {VK_NUMPAD4, KEYPAD_DIGIT_SCAN_CODES[4], '4'}, {VK_NUMPAD5, KEYPAD_DIGIT_SCAN_CODES[5], '5'},
+    {VK_NUMPAD6, KEYPAD_DIGIT_SCAN_CODES[6], '6'}, {VK_NUMPAD7, KEYPAD_DIGIT_SCAN_CODES[7], '7'},
+    {VK_NUMPAD8, KEYPAD_DIGIT_SCAN_CODES[8], '8'}, {VK_NUMPAD9, KEYPAD_DIGIT_SCAN_CODES[9], '9'},
 };
-
 // The event of key with the modifier and lock state; Ctrl picks the key's control character.
 DecodedKey named_key_event(const NamedKey& key, DWORD state, KeyStroke stroke);
 
@@ -63,12 +64,6 @@ struct CharacterKey {
 };
 
 std::optional<CharacterKey> character_key(char32_t character);
-
-// The scan code of a key whose character no layout has. A real key always has one, and with
-// code 0 Alt or Ctrl would make it a special key whose extended code is the next key. No key
-// here has 0x72, and REMAPSCANCODE keeps it with every modifier while no other key's code
-// becomes it, so such a key is a special key that nothing acts on.
-inline constexpr WORD UNKNOWN_KEY_SCAN_CODE = 0x72;
 
 // The event of a key that no layout has, typing character with the modifier and lock state.
 DecodedKey unknown_key_event(char32_t character, DWORD state, KeyStroke stroke);

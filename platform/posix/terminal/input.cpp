@@ -55,7 +55,6 @@ BYTE console_character(char32_t c) {
 }
 
 constexpr DWORD ANY_ALT = LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED;
-constexpr WORD ALT_SCAN_CODE = 0x38;
 // The most events one key makes: Alt's press, the key's press and release, Alt's release.
 constexpr std::size_t MAX_EVENTS_PER_KEY = 4;
 
@@ -73,7 +72,7 @@ void push_alt(const DecodedKey& key, bool down) {
   k.bKeyDown = down;
   k.wRepeatCount = 1;
   k.wVirtualKeyCode = VK_MENU;
-  k.wVirtualScanCode = ALT_SCAN_CODE;
+  k.wVirtualScanCode = SCAN_ALT;
   k.dwControlKeyState = down ? key.control_state : key.control_state & ~ANY_ALT;
   if (key.control_state & RIGHT_ALT_PRESSED) k.dwControlKeyState |= ENHANCED_KEY;
   posix_console::push_event(event);

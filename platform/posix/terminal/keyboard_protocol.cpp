@@ -35,7 +35,7 @@ void keyboard_protocol_start(int input_fd, int screen_fd) {
   screen = screen_fd;
   spoken = 0;
   pushed = 0;
-  tcgetattr(input_fd, &driver_modes);
+  posix_calls.tcgetattr(input_fd, &driver_modes);
 }
 
 void keyboard_protocol_spoken() {
