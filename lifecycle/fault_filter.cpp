@@ -111,4 +111,8 @@ HandedOverFault* take_up_fault() {
   return &taken_up;
 }
 
+void INSTALL_EXCEPTION_HANDLERS() { SetUnhandledExceptionFilter(SYSWIN32_I386_EXCEPTION_HANDLER); }
+
+void REMOVE_EXCEPTION_HANDLERS() { SetUnhandledExceptionFilter(nullptr); }
+
 }  // namespace product

@@ -1,5 +1,5 @@
-// The routines written in machine instructions: where a handed-over fault resumes, and the
-// SSE probe.
+// The routines written in machine instructions: the process entry's call of main, where a
+// handed-over fault resumes, the SSE probe and the stack segment.
 #include "lifecycle/machine.h"
 
 #include <cstddef>
@@ -35,6 +35,42 @@ namespace product {
       : "i"(take_up_fault), "i"(HANDLEERRORADDRFRAME), "i"(offsetof(HandedOverFault, number)),
         "i"(offsetof(HandedOverFault, address)));
 #endif
+}
+
+// The filter comes first, so that every later fault reaches it. main is called with the frame
+// pointer cleared, on a stack aligned as for any call: the frame record it keeps names no
+// caller frame, and every backtrace ends with the return from main into this routine.
+void EXE_ENTRY(const ENTRYINFORMATION& info) {
+  entry_information = info;
+  INSTALL_EXCEPTION_HANDLERS();
+  start_stack_segment = stack_segment();
+#if defined(__x86_64__)
+  asm volatile(
+      "lea -128(%%rsp), %%rsp\n\t"  // clear of the red zone
+      "and $-16, %%rsp\n\t"
+      "xor %%ebp, %%ebp\n\t"
+      "call *%0\n\t"
+      "ud2"
+      :
+      : "r"(info.MAIN)
+      : "memory");
+#else
+  asm volatile(
+      "and $-16, %%esp\n\t"
+      "xor %%ebp, %%ebp\n\t"
+      "call *%0\n\t"
+      "ud2"
+      :
+      : "r"(info.MAIN)
+      : "memory");
+#endif
+  __builtin_unreachable();
+}
+
+std::uint16_t stack_segment() {
+  std::uint16_t ss;
+  asm volatile("mov %%ss, %0" : "=r"(ss));
+  return ss;
 }
 
 // SSE_PROBE_LENGTH is the length of this first instruction.

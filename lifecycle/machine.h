@@ -21,10 +21,7 @@ struct HandedOverFault {
 // entry asks for it. Called by JUMPTOHANDLEERRORFRAME.
 HandedOverFault* take_up_fault();
 
-inline std::uint16_t stack_segment() {
-  std::uint16_t ss;
-  asm volatile("mov %%ss, %0" : "=r"(ss));
-  return ss;
-}
+// The stack segment of the thread.
+std::uint16_t stack_segment();
 
 }  // namespace product

@@ -1,5 +1,5 @@
-// Start-up: from the process entry to main, the unit initialisations in table order, and the
-// initialisation of the first unit.
+// Start-up: from the process entry to main (whose last step, EXE_ENTRY, is in machine.cpp), the
+// unit initialisations in table order, and the initialisation of the first unit.
 #include "lifecycle/lifecycle.h"
 #include "lifecycle/machine.h"
 
@@ -21,40 +21,6 @@ void SETUPENTRYINFORMATION(ENTRYINFORMATION& info, INITFINALTABLE& units, PROCED
   info.INITFINAL = &units;
   info.MAIN = main;
 }
-
-// The filter comes first, so that every later fault reaches it. main is called with the frame
-// pointer cleared, on a stack aligned as for any call: the frame record it keeps names no
-// caller frame, and every backtrace ends with the return from main into this routine.
-void EXE_ENTRY(const ENTRYINFORMATION& info) {
-  entry_information = info;
-  INSTALL_EXCEPTION_HANDLERS();
-  start_stack_segment = stack_segment();
-#if defined(__x86_64__)
-  asm volatile(
-      "lea -128(%%rsp), %%rsp\n\t"  // clear of the red zone
-      "and $-16, %%rsp\n\t"
-      "xor %%ebp, %%ebp\n\t"
-      "call *%0\n\t"
-      "ud2"
-      :
-      : "r"(info.MAIN)
-      : "memory");
-#else
-  asm volatile(
-      "and $-16, %%esp\n\t"
-      "xor %%ebp, %%ebp\n\t"
-      "call *%0\n\t"
-      "ud2"
-      :
-      : "r"(info.MAIN)
-      : "memory");
-#endif
-  __builtin_unreachable();
-}
-
-void INSTALL_EXCEPTION_HANDLERS() { SetUnhandledExceptionFilter(SYSWIN32_I386_EXCEPTION_HANDLER); }
-
-void REMOVE_EXCEPTION_HANDLERS() { SetUnhandledExceptionFilter(nullptr); }
 
 // A unit counts as initialised only once its routine has returned.
 void INITIALIZEUNITS() {

@@ -3,11 +3,9 @@
 
 namespace product {
 
-namespace {
-
-// The slots of the device for the record's mode. Output to a character device (a console) is
-// written at every line end; to a file or pipe only when the buffer fills or is flushed.
-void install(TEXTREC& t) {
+// Output to a character device (a console) is written at every line end; to a file or pipe only
+// when the buffer fills or is flushed.
+void install_plain_device(TEXTREC& t) {
   t.CLOSEPROC = FILECLOSEFUNC;
   if (t.MODE == MODE_INPUT) {
     t.TRANSFERPROC = FILEREADFUNC;
@@ -16,16 +14,6 @@ void install(TEXTREC& t) {
     t.TRANSFERPROC = FILEWRITEFUNC;
     t.FLUSHPROC = DO_ISDEVICE(t.HANDLE) ? FILEWRITEFUNC : nullptr;
   }
-}
-
-}  // namespace
-
-// Open at once: the open slot is not called.
-void OPENSTDIO(TEXTREC& t, std::int32_t mode, ::HANDLE handle) {
-  ASSIGN(t, ShortString<0>{});
-  t.HANDLE = handle;
-  t.MODE = mode;
-  install(t);
 }
 
 // Opens the stream's NAME as a path, for reading (it must exist) or for writing (it is created
@@ -45,7 +33,7 @@ void FILEOPENFUNC(TEXTREC& t) {
       return;
     }
   }
-  install(t);
+  install_plain_device(t);
 }
 
 void FILEREADFUNC(TEXTREC& t) {

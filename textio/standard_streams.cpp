@@ -6,6 +6,14 @@ namespace product {
 TEXTREC INPUT, OUTPUT, ERROUTPUT, STDOUT, STDERR;
 ::HANDLE STDINPUTHANDLE, STDOUTPUTHANDLE, STDERRORHANDLE;
 
+// Open at once on the plain-handle device: the open slot is not called.
+void OPENSTDIO(TEXTREC& t, std::int32_t mode, ::HANDLE handle) {
+  ASSIGN(t, ShortString<0>{});
+  t.HANDLE = handle;
+  t.MODE = mode;
+  install_plain_device(t);
+}
+
 // Each opened on the plain-handle device; the console device re-creates INPUT and OUTPUT later.
 void SYSINITSTDIO() {
   STDINPUTHANDLE = GetStdHandle(STD_INPUT_HANDLE);

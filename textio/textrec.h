@@ -97,7 +97,8 @@ long double READREAL(TEXTREC& t);
 void READEND(TEXTREC& t);
 void READLINEEND(TEXTREC& t);
 
-// The plain-handle device.
+// The plain-handle device; install_plain_device puts its slots for the record's mode.
+void install_plain_device(TEXTREC& t);
 void FILEOPENFUNC(TEXTREC& t);
 void FILEREADFUNC(TEXTREC& t);
 void FILEWRITEFUNC(TEXTREC& t);
