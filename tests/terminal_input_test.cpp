@@ -126,6 +126,28 @@ TEST_F(TerminalInput, ALoneEscWaitsForWhatFollows) {
   EXPECT_EQ(events(), (std::vector<Event>{{true, VK_UP, 0}, {false, VK_UP, 0}}));
 }
 
+// The clock of the test: milliseconds that pass only when the test says so.
+long long test_milliseconds;
+int test_clock(clockid_t, timespec* t) {
+  constexpr long long PER_SECOND = 1000, NANOSECONDS_PER = 1000000;
+  t->tv_sec = test_milliseconds / PER_SECOND;
+  t->tv_nsec = test_milliseconds % PER_SECOND * NANOSECONDS_PER;
+  return 0;
+}
+
+TEST_F(TerminalInput, ALoneEscIsTheEscKeyOnceTheTerminalHasBeenQuietFor50Milliseconds) {
+  test_milliseconds = 1000;
+  posix_calls.clock_gettime = test_clock;
+  start({true, 0});
+  arrive("\x1B");
+  test_milliseconds += 49;
+  terminal_take_input();
+  EXPECT_TRUE(events().empty()) << "49 ms after it, the ESC may still begin a sequence";
+  test_milliseconds += 1;
+  terminal_take_input();
+  EXPECT_EQ(events(), (std::vector<Event>{{true, VK_ESCAPE, 27}, {false, VK_ESCAPE, 27}}));
+}
+
 TEST_F(TerminalInput, UnknownSequencesAreDroppedAndTheKeysAfterThemKept) {
   start({true, 0});
   arrive("\x1B[99;99z\x1B[?5$y3");
