@@ -4,37 +4,55 @@
 
 #include <cstddef>
 
+// The instructions in their x86-64 and i386 forms; the operands are the same.
+#if defined(__x86_64__)
+// Clear of the interrupted routine's red zone, the stack aligned, the entry taken up, and its
+// number, address and the fault's frame passed on with the address as the return address.
+#define TAKE_UP_FAULT          \
+  "lea -128(%%rsp), %%rsp\n\t" \
+  "and $-16, %%rsp\n\t"        \
+  "call %P0\n\t"               \
+  "mov %c2(%%rax), %%edi\n\t"  \
+  "mov %c3(%%rax), %%rsi\n\t"  \
+  "mov %%rbp, %%rdx\n\t"       \
+  "push %%rsi\n\t"             \
+  "jmp %P1"
+// Clear of the red zone, aligned, no frame: the call of main.
+#define CALL_MAIN              \
+  "lea -128(%%rsp), %%rsp\n\t" \
+  "and $-16, %%rsp\n\t"        \
+  "xor %%ebp, %%ebp\n\t"       \
+  "call *%0\n\t"               \
+  "ud2"
+#else
+// The entry sees the stack as after an aligned call: 4 bytes more, then the arguments and the
+// address as the return address.
+#define TAKE_UP_FAULT   \
+  "and $-16, %%esp\n\t" \
+  "call %P0\n\t"        \
+  "sub $4, %%esp\n\t"   \
+  "push %%ebp\n\t"      \
+  "push %c3(%%eax)\n\t" \
+  "push %c2(%%eax)\n\t" \
+  "push %c3(%%eax)\n\t" \
+  "jmp %P1"
+#define CALL_MAIN        \
+  "and $-16, %%esp\n\t"  \
+  "xor %%ebp, %%ebp\n\t" \
+  "call *%0\n\t"         \
+  "ud2"
+#endif
+
 namespace product {
 
 // Runs with the registers as at the fault. The fault's frame pointer stays the frame, and
 // HANDLEERRORADDRFRAME is entered as if the faulting instruction had called it: the fault's
 // address stands as its return address.
 [[gnu::naked]] void JUMPTOHANDLEERRORFRAME() {
-#if defined(__x86_64__)
-  asm("lea -128(%%rsp), %%rsp\n\t"  // clear of the interrupted routine's red zone
-      "and $-16, %%rsp\n\t"
-      "call %P0\n\t"
-      "mov %c2(%%rax), %%edi\n\t"
-      "mov %c3(%%rax), %%rsi\n\t"
-      "mov %%rbp, %%rdx\n\t"
-      "push %%rsi\n\t"
-      "jmp %P1"
+  asm(TAKE_UP_FAULT
       :
       : "i"(take_up_fault), "i"(HANDLEERRORADDRFRAME), "i"(offsetof(HandedOverFault, number)),
         "i"(offsetof(HandedOverFault, address)));
-#else
-  asm("and $-16, %%esp\n\t"
-      "call %P0\n\t"
-      "sub $4, %%esp\n\t"  // so that the entry sees the stack as after an aligned call
-      "push %%ebp\n\t"
-      "push %c3(%%eax)\n\t"
-      "push %c2(%%eax)\n\t"
-      "push %c3(%%eax)\n\t"
-      "jmp %P1"
-      :
-      : "i"(take_up_fault), "i"(HANDLEERRORADDRFRAME), "i"(offsetof(HandedOverFault, number)),
-        "i"(offsetof(HandedOverFault, address)));
-#endif
 }
 
 // The filter comes first, so that every later fault reaches it. main is called with the frame
@@ -44,26 +62,7 @@ void EXE_ENTRY(const ENTRYINFORMATION& info) {
   entry_information = info;
   INSTALL_EXCEPTION_HANDLERS();
   start_stack_segment = stack_segment();
-#if defined(__x86_64__)
-  asm volatile(
-      "lea -128(%%rsp), %%rsp\n\t"  // clear of the red zone
-      "and $-16, %%rsp\n\t"
-      "xor %%ebp, %%ebp\n\t"
-      "call *%0\n\t"
-      "ud2"
-      :
-      : "r"(info.MAIN)
-      : "memory");
-#else
-  asm volatile(
-      "and $-16, %%esp\n\t"
-      "xor %%ebp, %%ebp\n\t"
-      "call *%0\n\t"
-      "ud2"
-      :
-      : "r"(info.MAIN)
-      : "memory");
-#endif
+  asm volatile(CALL_MAIN : : "r"(info.MAIN) : "memory");
   __builtin_unreachable();
 }
 
