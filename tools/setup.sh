@@ -5,13 +5,14 @@ set -eu
 
 # The test libraries; the terminal mirror's emulator; the fuzzing compiler with its runtime; the
 # format check; the manual page's renderers; the package's tools; the Windows build and 32-bit
-# Wine; the terminal tests; the real kitty on a virtual display, with a font and a renderer.
+# Wine; the terminal tests; the real kitty on a virtual display, with a font, the font library it
+# loads at run time and a renderer.
 PACKAGES="libgtest-dev libbenchmark-dev libvterm-dev
 clang libclang-rt-dev clang-format
 groff-base man-db dpkg-dev lintian
 g++-mingw-w64-i686 wine wine32:i386
 tmux locales
-kitty xvfb xdotool fonts-dejavu-core libgl1-mesa-dri"
+kitty xvfb xdotool fonts-dejavu-core libfontconfig1 libgl1-mesa-dri"
 
 # name input charmap: Wine's Russian code pages come from ru_RU.UTF-8; the terminal tests show
 # the console in each character set that a locale can name.

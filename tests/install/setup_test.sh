@@ -47,7 +47,7 @@ chmod +x "$scratch/bin/"*
 
 all_packages="libgtest-dev libbenchmark-dev libvterm-dev clang libclang-rt-dev clang-format
 groff-base man-db dpkg-dev lintian g++-mingw-w64-i686 wine wine32:i386 tmux locales kitty xvfb
-xdotool fonts-dejavu-core libgl1-mesa-dri"
+xdotool fonts-dejavu-core libfontconfig1 libgl1-mesa-dri"
 all_locales="C
 C.utf8
 POSIX
