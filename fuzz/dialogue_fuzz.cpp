@@ -152,7 +152,9 @@ void system_init_masked() {
   fuzz::enter_system_precision();
 }
 product::INITFINALTABLE units = {
-    3, 0, {{system_init_masked, nullptr}, {nullptr, nullptr}, {product::CRT_INIT, nullptr}}};
+    .TABLECOUNT = product::UNIT_COUNT,
+    .INITCOUNT = 0,
+    .PROCS = {{system_init_masked, nullptr}, {nullptr, nullptr}, {product::CRT_INIT, nullptr}}};
 
 // The expected run: the model's, and when a write failed for good, the line it failed in (the
 // bytes that went out of it before the failure included). A run that overflows is compared only

@@ -80,7 +80,10 @@ void ordered_main() {
 }
 
 TEST(Lifecycle, StartsAndEndsInTheSystemsOrder) {
-  static INITFINALTABLE table = {3, 0, {{SYSTEM_INIT, nullptr}, {init2, final2}, {init3, final3}}};
+  static INITFINALTABLE table = {
+      .TABLECOUNT = UNIT_COUNT,
+      .INITCOUNT = 0,
+      .PROCS = {{SYSTEM_INIT, nullptr}, {init2, final2}, {init3, final3}}};
   child::Result r = run(table, ordered_main);
   EXPECT_EQ(r.exit_code, 0);
   // On a pipe every stream holds its text until the final flushes, which go in stream order.
@@ -100,7 +103,9 @@ void initialising_main() {
 
 TEST(Lifecycle, ErrorInAUnitInitialisationFinalisesOnlyTheUnitsBeforeIt) {
   static INITFINALTABLE table = {
-      3, 0, {{SYSTEM_INIT, nullptr}, {init2, final2}, {failing_init3, final3}}};
+      .TABLECOUNT = UNIT_COUNT,
+      .INITCOUNT = 0,
+      .PROCS = {{SYSTEM_INIT, nullptr}, {init2, final2}, {failing_init3, final3}}};
   child::Result r = run(table, initialising_main);
   EXPECT_EQ(r.exit_code, 204);
   const report::Report got = report::parse(r.out);
@@ -115,7 +120,9 @@ TEST(Lifecycle, ErrorInAUnitInitialisationFinalisesOnlyTheUnitsBeforeIt) {
 }
 
 INITFINALTABLE system_only = {
-    3, 0, {{SYSTEM_INIT, nullptr}, {nullptr, nullptr}, {nullptr, nullptr}}};
+    .TABLECOUNT = UNIT_COUNT,
+    .INITCOUNT = 0,
+    .PROCS = {{SYSTEM_INIT, nullptr}, {nullptr, nullptr}, {nullptr, nullptr}}};
 
 void environment_main() {
   INITIALIZEUNITS();
@@ -364,8 +371,8 @@ TEST(Lifecycle, BacktraceToAPipeIsBoundedBy257Lines) {
 void deep_on_console() { mainCRTStartup(system_only, deep_main); }
 
 TEST(Lifecycle, BacktraceToAConsoleIsBoundedBy9Lines) {
-  model::Outcome r =
-      model::run_on_model({80, 40, {0, 0, 79, 39}, 0x07, 866, 866, 1251}, {}, deep_on_console);
+  model::Outcome r = model::run_on_model({.width = 80, .height = 40, .window = {0, 0, 79, 39}}, {},
+                                         deep_on_console);
   EXPECT_EQ(r.exit_code, 210);
   EXPECT_EQ(r.text_of(0).substr(0, 22), u"Runtime error 210 at $");
   int frame_lines = 0;

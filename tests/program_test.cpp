@@ -6,14 +6,16 @@
 #include <string>
 
 #include "support/child.h"
+#include "support/dialogue_texts.h"
 #include "support/report.h"
 #include "support/symbols.h"
 
 namespace {
 
-const std::string kPrompt1 = "\x82\xA2\xA5\xA4\xA8\xE2\xA5 1-\xA5 \xE7\xA8\xE1\xAB\xAE\r\n";
-const std::string kPrompt2 = "\x82\xA2\xA5\xA4\xA8\xE2\xA5 2-\xA5 \xE7\xA8\xE1\xAB\xAE\r\n";
-const std::string kResult = "\x90\xA5\xA7\xE3\xAB\xEC\xE2\xA0\xE2 ";
+// The prompts as the lines they are written in.
+const std::string kPrompt1 = texts::PROMPT1 + "\r\n";
+const std::string kPrompt2 = texts::PROMPT2 + "\r\n";
+const std::string kResult = texts::RESULT;
 
 std::string dialogue(const std::string& product) {
   return kPrompt1 + kPrompt2 + kResult + product + "\r\n";

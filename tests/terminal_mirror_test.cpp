@@ -45,10 +45,12 @@ int expected_background(WORD a) {
 
 class Mirror : public ::testing::Test {
  protected:
-  void start(SHORT width, SHORT height, TerminalEncoding encoding = {true, 0}) {
+  void start(SHORT width, SHORT height, TerminalEncoding encoding = {.utf8 = true}) {
     support::reset_system_state();
     ASSERT_TRUE(posix_console::attach_model(
-        {width, height, {0, 0, static_cast<SHORT>(width - 1), static_cast<SHORT>(height - 1)}}));
+        {.width = width,
+         .height = height,
+         .window = {0, 0, static_cast<SHORT>(width - 1), static_cast<SHORT>(height - 1)}}));
     emulator = vterm_new(height, width);
     vterm_set_utf8(emulator, encoding.utf8);
     vterm_screen_reset(vterm_obtain_screen(emulator), 1);
@@ -179,7 +181,7 @@ TEST_F(Mirror, CodePageCharactersAndControlBytes) {
 }
 
 TEST_F(Mirror, AnAsciiTerminalShowsQuestionMarks) {
-  start(20, 2, {false, 0});
+  start(20, 2, {.utf8 = false});
   CLRSCR();
   write("\xC0\xE1 ok\xB9");
   terminal_flush();

@@ -11,8 +11,10 @@ import tempfile
 import time
 import unittest
 
-from pane import PROMPT1, PROMPT2, RESULT
 from pty_program import ESC, PtyProgram
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from dialogue_texts import PROMPT1, PROMPT2, RESULT  # noqa: E402
 
 PRODUCT = None
 VERSION = None

@@ -6,9 +6,9 @@ usage: run_product.py DIR PRODUCT [--stdin FILE] [--stdout FILE] [--before TEXT]
                       [--stty SETTINGS...]
 
 DIR gets `before` and `after` (stty -g), `pid` (the program's process) and `status` (the exit
-code, or minus the signal that ended the program). TEXT, with Python's backslash escapes, is
-printed after the filler lines, right before the program. After the program the line "back in
-the shell" is printed."""
+code, or minus the signal that ended the program, and a line end). TEXT, with Python's
+backslash escapes, is printed after the filler lines, right before the program. After the
+program the line "back in the shell" is printed."""
 import codecs
 import argparse
 import os
@@ -64,7 +64,7 @@ def main():
     print("back in the shell")
     sys.stdout.flush()
     with open(os.path.join(args.dir, "status"), "w") as f:
-        f.write(str(code))
+        f.write(f"{code}\n")
     signal.pause()
 
 

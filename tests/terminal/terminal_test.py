@@ -9,7 +9,10 @@ import signal
 import sys
 import unittest
 
-from pane import BACK, PROMPT1, PROMPT2, RESULT, Pane, product_pane
+from pane import BACK, Pane, product_pane
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from dialogue_texts import PROMPT1, PROMPT2, RESULT, RESULT_BYTES  # noqa: E402
 
 PRODUCT = None
 ESC = b"\x1b"
@@ -48,10 +51,10 @@ class Dialogue(ProductTest):
     def test_two_numbers_on_one_line_and_the_shell_after_the_cursor(self):
         pane = self.start()
         pane.wait_screen([PROMPT1])
-        self.assertEqual(pane.cursor(), (0, 1), "the read waits at the start of line 2")
+        self.assertEqual(pane.settled_cursor(), (0, 1), "the read waits at the start of line 2")
         pane.keys("2", "Space", "3", "Enter")
         pane.wait_screen([PROMPT1, "2 3", PROMPT2, RESULT + "6.0000"])
-        self.assertEqual(pane.cursor(), (0, 4))
+        self.assertEqual(pane.settled_cursor(), (0, 4))
         pane.keys("Enter")
         self.ends_normally(pane)
         pane.wait_screen([PROMPT1, "2 3", PROMPT2, RESULT + "6.0000", "", BACK])
@@ -155,7 +158,7 @@ class Screen(ProductTest):
         # At the left edge Backspace blanks the cell there and leaves the row above as it is.
         pane.keys("BSpace", "BSpace", "BSpace", "BSpace", "BSpace", "BSpace")
         pane.wait_screen([PROMPT1, "1" * 30])
-        self.assertEqual(pane.cursor(), (0, 2))
+        self.assertEqual(pane.settled_cursor(), (0, 2))
 
     def test_the_bottom_of_a_small_window_scrolls(self):
         pane = self.start(width=40, height=4)
@@ -164,7 +167,7 @@ class Screen(ProductTest):
         pane.wait_line(3, PROMPT2)
         pane.keys("3", "Enter")
         pane.wait_screen([PROMPT2, "3", RESULT + "6.0000"])
-        self.assertEqual(pane.cursor(), (0, 3))
+        self.assertEqual(pane.settled_cursor(), (0, 3))
         pane.keys("Enter")
         self.ends_normally(pane)
         # The line end of that Enter scrolled once more; the shell's line end after it too.
@@ -392,7 +395,7 @@ class Redirects(ProductTest):
         self.ends_normally(pane)
         with open(out, "rb") as f:
             text = f.read()
-        self.assertIn(b"\x90\xa5\xa7\xe3\xab\xec\xe2\xa0\xe2  6.0000"[:10], text)
+        self.assertIn(RESULT_BYTES, text)
         self.assertIn(b"6.0000\r\n", text)
 
     def start_dir(self):
