@@ -311,6 +311,19 @@ class Signals(ProductTest):
         self.assertEqual(pane.file("after"), pane.file("before"))
         pane.wait_screen([PROMPT1, "7", BACK])
 
+    def test_an_ignored_sigint_stays_ignored(self):
+        # Started as after `trap '' INT` in a shell: Ctrl+C does nothing, the dialogue goes on.
+        pane = self.start("--ignore-sigint")
+        pane.wait_line(1, PROMPT1)
+        pane.keys("1")
+        pane.wait_line(2, "1")  # before Ctrl+C, which flushes what the terminal holds unread
+        pane.keys("C-c", "2")
+        pane.wait_line(2, "12")
+        pane.keys("Space", "3", "Enter")
+        pane.wait_line(4, RESULT + "36.0000")
+        pane.keys("Enter")
+        self.ends_normally(pane)
+
     def test_sigterm_and_sighup_end_by_their_signal_with_the_terminal_restored(self):
         for ending in (signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT):
             with self.subTest(signal=ending.name):
