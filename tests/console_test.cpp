@@ -383,9 +383,14 @@ TEST_F(Console, LongLineWrapsAndBackspaceLeavesTheRowAbove) {
   EXPECT_EQ(cursor(), std::make_pair(0, 2));
 }
 
+// A special key is two bytes from READKEY: 0, then its extended code, which Alt, Ctrl and Shift
+// change.
 TEST_F(Console, ExtendedCodesWithModifiers) {
   struct Case {
-    std::uint8_t scan, state, code;
+    std::uint8_t scan;
+    DWORD state;
+    std::uint8_t code;
+    unsigned char ch = 0;
   } cases[] = {
       {0x02, LEFT_ALT_PRESSED, 0x78},
       {0x0D, RIGHT_ALT_PRESSED, 0x83},
@@ -396,18 +401,34 @@ TEST_F(Console, ExtendedCodesWithModifiers) {
       {0x0F, LEFT_CTRL_PRESSED, 0x94},
       {0x37, RIGHT_CTRL_PRESSED, 0x96},
       {0x44, LEFT_CTRL_PRESSED, 0x67},
+      // Ctrl with the keys of the keypad: Home, Up, PgUp, minus, Left, 5, Right, plus, End,
+      // Down, PgDn, Ins and Del.
+      {0x47, LEFT_CTRL_PRESSED, 0x77},
+      {0x48, LEFT_CTRL_PRESSED, 0x8D},
+      {0x49, LEFT_CTRL_PRESSED, 0x84},
+      {0x4A, LEFT_CTRL_PRESSED, 0x8E},
+      {0x4B, LEFT_CTRL_PRESSED, 0x73},
+      {0x4C, LEFT_CTRL_PRESSED, 0x8F},
+      {0x4D, LEFT_CTRL_PRESSED, 0x74},
       {0x4E, LEFT_CTRL_PRESSED, 0x4E},
+      {0x4F, LEFT_CTRL_PRESSED, 0x75},
+      {0x50, LEFT_CTRL_PRESSED, 0x91},
+      {0x51, RIGHT_CTRL_PRESSED, 0x76},
+      {0x52, LEFT_CTRL_PRESSED, 0x92},
       {0x53, LEFT_CTRL_PRESSED, 0x93},
       {0x57, LEFT_CTRL_PRESSED, 0x89},
       {0x3B, SHIFT_PRESSED, 0x54},
       {0x58, SHIFT_PRESSED, 0x88},
+      {0x0F, SHIFT_PRESSED, 0x0F, '\t'},  // Shift+Tab
       {0x57, 0, 0x85},
       {0x4B, SHIFT_PRESSED, 0x4B},
       {0x3B, LEFT_ALT_PRESSED | LEFT_CTRL_PRESSED, 0x68},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(REMAPSCANCODE(c.scan, c.state), c.code)
-        << std::hex << int(c.scan) << " " << int(c.state);
+  for (const Case& c : cases) {
+    posix_console::push_event(model::key_event(true, 0, c.scan, c.ch, c.state));
+    EXPECT_EQ(READKEY(), 0) << std::hex << int(c.scan) << " " << c.state;
+    EXPECT_EQ(READKEY(), c.code) << std::hex << int(c.scan) << " " << c.state;
+  }
 }
 
 }  // namespace

@@ -63,9 +63,11 @@ void final2() { say(STDOUT, "final 2"); }
 void final3() { say(STDOUT, "final 3"); }
 void init_proc() { say(STDOUT, "initproc"); }
 void exit_b() { say(STDOUT, "exit b"); }
+// Each exit procedure starts with no result pending, whatever the one before it left.
 void exit_a() {
   say(STDOUT, "exit a");
   EXITPROC = exit_b;
+  INOUTRES = 2;
 }
 
 void ordered_main() {
@@ -76,6 +78,7 @@ void ordered_main() {
   say(ERROUTPUT, "erroutput");
   say(STDERR, "stderr");
   EXITPROC = exit_a;
+  INOUTRES = 103;
   DO_EXIT();
 }
 
