@@ -89,7 +89,7 @@ class DumbTerminal(PtyTest):
 
     def test_characters_the_locale_lacks_show_as_question_marks(self):
         program = self.start(env={"TERM": "dumb", "LANG": "C"})
-        program.wait_screen(["??????? 1-? ?????"])
+        program.wait_screen([PROMPT1.encode("ascii", "replace").decode()])  # "??????? 1-? ?????"
         program.send(b"abc\n")
         self.assertEqual(program.status(), 106)
         program.drain()

@@ -185,9 +185,9 @@ class Screen(ProductTest):
 
     def test_a_locale_that_is_not_utf8_shows_what_it_has(self):
         pane = self.start(env={"LANG": "C"})
-        pane.wait_line(1, "??????? 1-? ?????")
+        pane.wait_line(1, shown("ascii", PROMPT1))  # "??????? 1-? ?????"
         pane.text("2 3\r")
-        pane.wait_line(4, "????????? 6.0000")
+        pane.wait_line(4, shown("ascii", RESULT) + "6.0000")
         pane.keys("Enter")
         self.ends_normally(pane)
 
