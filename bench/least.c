@@ -4,9 +4,11 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-static const char prompt1[] = "\x82\xA2\xA5\xA4\xA8\xE2\xA5 1-\xA5 \xE7\xA8\xE1\xAB\xAE\r\n";
-static const char prompt2[] = "\x82\xA2\xA5\xA4\xA8\xE2\xA5 2-\xA5 \xE7\xA8\xE1\xAB\xAE\r\n";
-static const char result[] = "\x90\xA5\xA7\xE3\xAB\xEC\xE2\xA0\xE2 ";
+#include "support/dialogue_texts.h"
+
+static const char prompt1[] = DIALOGUE_PROMPT1 "\r\n";
+static const char prompt2[] = DIALOGUE_PROMPT2 "\r\n";
+static const char result[] = DIALOGUE_RESULT;
 
 int main(void) {
   char input[4096], line[128];

@@ -18,7 +18,7 @@ cmake --preset release -B "$out/dynamic" -DPRODUCT_STATIC=OFF >/dev/null
 cmake --build "$out/dynamic" --target product -j6 >/dev/null
 cc=${CC:-gcc}
 "$cc" -O2 -static -o "$out/empty" bench/empty.c
-"$cc" -O2 -static -o "$out/least" bench/least.c
+"$cc" -O2 -static -I tests -o "$out/least" bench/least.c
 "${CXX:-g++}" -O2 -std=c++20 -o "$out/startup_ratio" bench/startup_ratio.cpp
 "$out/startup_ratio" "$rounds" "$out/empty" "$out/least" build-release/product \
   "$out/dynamic/product"

@@ -15,8 +15,12 @@ import termios
 import fcntl
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
+                                "support"))
+from dialogue_texts import PROMPT1  # noqa: E402
+
 LINE_BYTES = 254
-PROMPT_END = b"\xc2\xae"  # the last character of the first prompt in UTF-8
+PROMPT_END = PROMPT1[-1].encode("utf-8")  # as the terminal is sent it
 
 
 def read_until(fd, marker, timeout=10):

@@ -152,7 +152,9 @@ void system_init_masked() {
   fuzz::enter_system_precision();
 }
 product::INITFINALTABLE units = {
-    3, 0, {{system_init_masked, nullptr}, {nullptr, nullptr}, {product::CRT_INIT, nullptr}}};
+    .TABLECOUNT = product::UNIT_COUNT,
+    .INITCOUNT = 0,
+    .PROCS = {{system_init_masked, nullptr}, {nullptr, nullptr}, {product::CRT_INIT, nullptr}}};
 
 // The expected run: the model's, and when a write failed for good, the line it failed in (the
 // bytes that went out of it before the failure included). A run that overflows is compared only
@@ -188,6 +190,7 @@ Expected expect(const std::vector<reading_model::Refill>& refills) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   constexpr std::size_t SEED_BYTES = 8, MOST_INPUT = 4096;
+  fuzz::hold_input(data, size);
   if (size < SEED_BYTES || size > SEED_BYTES + MOST_INPUT) return 0;
   Random random{0};
   std::memcpy(&random.state, data, SEED_BYTES);
@@ -223,8 +226,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Expected expected = expect(refills_of(the_pipe.reads));
   if (expected.run.overflow) {
     FUZZ_CHECK(overflow, "the model ends in error 205");
-    FUZZ_CHECK(the_pipe.out.compare(0, expected.out.size(), expected.out) == 0,
-               "what is written before error 205");
+    fuzz::check_bytes(expected.out, the_pipe.out.substr(0, expected.out.size()),
+                      "what is written before error 205");
     return 0;
   }
   FUZZ_CHECK(!overflow, "no value leaves the double range, yet overflow");
@@ -243,8 +246,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                "the report ends the output with an empty line");
     before = the_pipe.out.substr(0, at);
   }
-  FUZZ_CHECK(before == expected.out, "output differs from the model's (%zu bytes, %zu expected)",
-             before.size(), expected.out.size());
+  fuzz::check_bytes(expected.out, before, "the output against the model's");
   FUZZ_CHECK(the_pipe.device_reads == expected.run.refills, "%d reads, the model makes %d",
              the_pipe.device_reads, expected.run.refills);
   FUZZ_CHECK(the_pipe.err.empty(), "nothing goes to standard error");

@@ -3,6 +3,8 @@
 // that reaches the length bound is dropped as far as it has arrived, so there the split may
 // matter, and only there.
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "fuzz/check.h"
@@ -54,6 +56,25 @@ void drain(std::vector<BYTE>& pending, bool idle, TerminalCharset charset,
   }
 }
 
+// One line for each key or drop, with its bytes in hex, for a failed check.
+std::string described(const std::vector<Decoded>& list) {
+  std::string text;
+  char part[64];
+  for (const Decoded& d : list) {
+    if (d.status == DecodeStatus::key)
+      std::snprintf(part, sizeof part, "  key vk %02X scan %02X U+%X state %X:",
+                    static_cast<unsigned>(d.key.virtual_key),
+                    static_cast<unsigned>(d.key.scan_code), static_cast<unsigned>(d.key.character),
+                    static_cast<unsigned>(d.key.control_state));
+    else
+      std::snprintf(part, sizeof part, "  dropped:");
+    text += part;
+    for (BYTE b : d.bytes) std::snprintf(part, sizeof part, " %02X", b), text += part;
+    text += "\n";
+  }
+  return text;
+}
+
 std::vector<Decoded> decode_all(const std::vector<std::vector<BYTE>>& chunks,
                                 TerminalCharset charset) {
   std::vector<Decoded> out;
@@ -70,6 +91,7 @@ std::vector<Decoded> decode_all(const std::vector<std::vector<BYTE>>& chunks,
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // The first byte chooses the charset and where the bytes are split; the rest are the bytes.
+  fuzz::hold_input(data, size);
   if (size < 1) return 0;
   const TerminalCharset charset =
       data[0] & 1 ? TerminalCharset::utf8 : TerminalCharset::single_byte;
@@ -88,6 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<Decoded> at_once = decode_all(whole, charset);
   const std::vector<Decoded> in_pieces = decode_all(split, charset);
   if (!reached_bound)
-    FUZZ_CHECK(in_pieces == at_once, "the keys depend on where the bytes were split");
+    FUZZ_CHECK(in_pieces == at_once,
+               "the keys depend on where the bytes were split; at once:\n%sin pieces:\n%s",
+               described(at_once).c_str(), described(in_pieces).c_str());
   return 0;
 }

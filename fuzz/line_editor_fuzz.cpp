@@ -145,6 +145,7 @@ INPUT_RECORD event_from(const std::uint8_t* b) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   constexpr std::size_t SETTINGS = 6, EVENT_BYTES = 5, MOST_EVENTS = 2000;
   constexpr int MOST_COLUMNS = 40, MOST_ROWS = 12;
+  fuzz::hold_input(data, size);
   if (size < SETTINGS) return 0;
   posix_console::Settings s;
   s.width = static_cast<SHORT>(1 + data[0] % MOST_COLUMNS);
@@ -189,8 +190,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(static_cast<std::size_t>(in.BUFFERPOS) == expected.pos,
                "edit position %d, model %zu", in.BUFFERPOS, expected.pos);
   }
-  FUZZ_CHECK(line == expected.line, "line of %zu bytes, the model's has %zu", line.size(),
-             expected.line.size());
+  fuzz::check_bytes(expected.line, line, "the line against the model's");
 
   const COORD cursor = posix_console::cursor();
   FUZZ_CHECK(cursor.X >= s.window.Left && cursor.X <= s.window.Right && cursor.Y >= s.window.Top &&
@@ -202,7 +202,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         continue;
       const CHAR_INFO c = posix_console::cell(x, y);
       FUZZ_CHECK(c.Char.UnicodeChar == u' ' && c.Attributes == s.attribute,
-                 "cell %d,%d outside the window changed", x, y);
+                 "cell %d,%d outside the window holds U+%04X, attribute %02X", x, y,
+                 static_cast<unsigned>(c.Char.UnicodeChar), static_cast<unsigned>(c.Attributes));
     }
   support::reset_system_state();
   return 0;

@@ -184,6 +184,7 @@ void check_read_back(double d) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::hold_input(data, size);
   fuzz::enter_system_precision();
   Bytes in(data, size);
   const auto p = static_cast<Pattern>(in.next() % PATTERNS);

@@ -128,6 +128,7 @@ void check_value(const std::string& token, long double value, const Number& n) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::hold_input(data, size);
   const std::string token(reinterpret_cast<const char*>(data), size < 255 ? size : 255);
   product::ShortString<255> text;
   text.assign(token.data(), token.size());

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "support/dialogue_texts.h"
 #include "support/model_program.h"
 #include "support/symbols.h"
 
@@ -26,11 +27,12 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 namespace {
 
 using namespace model;
+using texts::PROMPT1_SHOWN, texts::PROMPT2_SHOWN, texts::RESULT_SHOWN;
 
 const bool counting = (
     allocation_count = [] { return allocations; }, true);
 
-const posix_console::Settings kScreen = {80, 25, {0, 0, 79, 24}, 0x07, 866, 866, 1251};
+const posix_console::Settings kScreen = {.width = 80, .height = 25, .window = {0, 0, 79, 24}};
 
 std::vector<INPUT_RECORD> typed(std::initializer_list<const char*> lines) {
   std::vector<INPUT_RECORD> events;
@@ -44,7 +46,8 @@ std::vector<INPUT_RECORD> typed(std::initializer_list<const char*> lines) {
 TEST(DialogueOnConsole, EachNumberOnItsOwnLine) {
   Outcome r = run_dialogue(kScreen, typed({"2", "3", ""}));
   EXPECT_EQ(r.exit_code, 0);
-  const std::u16string expected[] = {PROMPT1, u"2", PROMPT2, u"3", RESULT + u"6.0000", u""};
+  const std::u16string expected[] = {
+      PROMPT1_SHOWN, u"2", PROMPT2_SHOWN, u"3", RESULT_SHOWN + u"6.0000", u""};
   for (int y = 0; y < 6; ++y) EXPECT_EQ(r.text_of(y), expected[y]) << "line " << y + 1;
   EXPECT_EQ(r.cursor.X, 0);
   EXPECT_EQ(r.cursor.Y, 6) << "the closing Enter is echoed as a line end";
@@ -57,7 +60,8 @@ TEST(DialogueOnConsole, EachNumberOnItsOwnLine) {
 TEST(DialogueOnConsole, BothNumbersOnOneLineThenWaitsForEnter) {
   Outcome r = run_dialogue(kScreen, typed({"2 3"}));
   EXPECT_EQ(r.exit_code, WAITING) << "one more Enter is needed after the result";
-  const std::u16string expected[] = {PROMPT1, u"2 3", PROMPT2, RESULT + u"6.0000", u""};
+  const std::u16string expected[] = {PROMPT1_SHOWN, u"2 3", PROMPT2_SHOWN, RESULT_SHOWN + u"6.0000",
+                                     u""};
   for (int y = 0; y < 5; ++y) EXPECT_EQ(r.text_of(y), expected[y]) << "line " << y + 1;
   EXPECT_EQ(r.cursor.Y, 4);
   EXPECT_EQ(r.output_codepage, 1251u) << "the editor switched the page while it waits";
@@ -69,7 +73,7 @@ TEST(DialogueOnConsole, BothNumbersOnOneLineThenWaitsForEnter) {
 TEST(DialogueOnConsole, TextAfterTheSecondNumberIsDiscarded) {
   Outcome r = run_dialogue(kScreen, typed({"1.5 -2 rest", ""}));
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.text_of(3), RESULT + u"-3.0000");
+  EXPECT_EQ(r.text_of(3), RESULT_SHOWN + u"-3.0000");
 }
 
 std::u16string widened(const std::string& ascii) { return {ascii.begin(), ascii.end()}; }
@@ -115,7 +119,7 @@ TEST(DialogueOnConsole, LettersEndWith106BeforeTheSecondPrompt) {
 TEST(DialogueOnConsole, FirstNumberBeyondTheDoubleRangeShowsTheSecondPromptThenTheReport) {
   Outcome r = run_dialogue(kScreen, typed({"1e400", "2"}));
   EXPECT_EQ(r.exit_code, 205);
-  EXPECT_EQ(r.text_of(2), PROMPT2);
+  EXPECT_EQ(r.text_of(2), PROMPT2_SHOWN);
   expect_report(r, 3, "205", kReadReal);
   EXPECT_EQ(r.pending_events, 5u) << "the release of Enter and the second line stay unread";
 }
@@ -125,30 +129,32 @@ TEST(DialogueOnConsole, ProductBeyondTheDoubleRangeShowsTheLabelAfterTheReport) 
   EXPECT_EQ(r.exit_code, 205);
   EXPECT_EQ(r.text_of(3), u"1e200");
   expect_report(r, 4, "205", kMain);
-  EXPECT_EQ(r.text_of(8), RESULT.substr(0, RESULT.size() - 1)) << "written by the final flush";
+  EXPECT_EQ(r.text_of(8), RESULT_SHOWN.substr(0, RESULT_SHOWN.size() - 1))
+      << "written by the final flush";
   EXPECT_EQ(r.pending_events, 3u) << "the release of Enter and the closing line stay unread";
 }
 
 TEST(DialogueOnConsole, ClearsOnlyTheWindowOfALargerBuffer) {
-  posix_console::Settings s = {80, 300, {0, 100, 79, 124}, 0x1E, 866, 866, 1251};
+  posix_console::Settings s = {
+      .width = 80, .height = 300, .window = {0, 100, 79, 124}, .attribute = 0x1E};
   Outcome r = run_dialogue(s, typed({"2", "3", ""}), [] {
     DWORD done;
     FillConsoleOutputCharacterA(GetStdHandle(STD_OUTPUT_HANDLE), '#', 80 * 300, {0, 0}, &done);
   });
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.text_of(99), std::u16string(80, u'#'));
-  EXPECT_EQ(r.text_of(100), PROMPT1);
+  EXPECT_EQ(r.text_of(100), PROMPT1_SHOWN);
   EXPECT_EQ(r.cells[100 * 80].Attributes, 0x1E);
-  EXPECT_EQ(r.text_of(104), RESULT + u"6.0000");
+  EXPECT_EQ(r.text_of(104), RESULT_SHOWN + u"6.0000");
   EXPECT_EQ(r.text_of(110), u"");
   EXPECT_EQ(r.text_of(125), std::u16string(80, u'#'));
 }
 
 TEST(DialogueOnConsole, ScrollsAtTheBottomOfTheWindow) {
-  posix_console::Settings s = {40, 4, {0, 0, 39, 3}, 0x07, 866, 866, 1251};
+  posix_console::Settings s = {.width = 40, .height = 4, .window = {0, 0, 39, 3}};
   Outcome r = run_dialogue(s, typed({"2", "3", ""}));
   EXPECT_EQ(r.exit_code, 0);
-  const std::u16string expected[] = {u"3", RESULT + u"6.0000", u"", u""};
+  const std::u16string expected[] = {u"3", RESULT_SHOWN + u"6.0000", u"", u""};
   for (int y = 0; y < 4; ++y) EXPECT_EQ(r.text_of(y), expected[y]) << "line " << y + 1;
   EXPECT_EQ(r.cursor.Y, 3);
 }

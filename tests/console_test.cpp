@@ -10,6 +10,7 @@
 
 #include "console/crt.h"
 #include "platform/posix/terminal/input.h"
+#include "support/dialogue_texts.h"
 #include "support/faults.h"
 #include "support/model.h"
 #include "support/system_state.h"
@@ -64,7 +65,7 @@ class Console : public ::testing::Test {
 };
 
 TEST_F(Console, SetUpCapturesWindowAndAttribute) {
-  attach({300, 300, {4, 100, 83, 124}, 0x1E, 866, 866, 1251});
+  attach({.width = 300, .height = 300, .window = {4, 100, 83, 124}, .attribute = 0x1E});
   EXPECT_EQ(WINDMINX, 5u);
   EXPECT_EQ(WINDMINY, 101u);
   EXPECT_EQ(WINDMAXX, 84u);
@@ -79,10 +80,10 @@ TEST_F(Console, SetUpCapturesWindowAndAttribute) {
 }
 
 TEST_F(Console, PromptIsOneRunInTheAnsiCodePage) {
-  attach({80, 25, {0, 0, 79, 24}, 0x1E, 866, 866, 1251});
+  attach({.width = 80, .height = 25, .window = {0, 0, 79, 24}, .attribute = 0x1E});
   CLRSCR();
-  write("\x82\xA2\xA5\xA4\xA8\xE2\xA5 1-\xA5 \xE7\xA8\xE1\xAB\xAE\r\n");
-  EXPECT_EQ(model::text_of(0), model::PROMPT1);
+  write(texts::PROMPT1 + "\r\n");
+  EXPECT_EQ(model::text_of(0), texts::PROMPT1_SHOWN);
   EXPECT_EQ(posix_console::character_requests(), 1u) << "the run is one character request";
   for (int x = 0; x < 17; ++x) EXPECT_EQ(posix_console::cell(x, 0).Attributes, 0x1E) << x;
   EXPECT_EQ(cursor(), std::make_pair(0, 1));
@@ -107,28 +108,28 @@ TEST_F(Console, CursorMovesAndWraps) {
       {"CR returns to the left edge", 7, 3, "\r", {2, 3}},
   };
   for (const Case& c : cases) {
-    attach({20, 10, {2, 1, 11, 6}, 0x07, 866, 866, 1251});
+    attach({.width = 20, .height = 10, .window = {2, 1, 11, 6}});
     at(c.x, c.y);
     write(c.bytes);
     EXPECT_EQ(cursor(), c.cursor) << c.what;
   }
   // The echo's single characters wrap at once, so CR LF after one in the last column leaves an
   // empty row.
-  attach({20, 10, {2, 1, 11, 6}, 0x07, 866, 866, 1251});
+  attach({.width = 20, .height = 10, .window = {2, 1, 11, 6}});
   CURRX = 12;
   CURRY = 2;
   for (std::uint8_t c : {'x', '\r', '\n'}) WRITECHAR(c);
   EXPECT_EQ(CURRX, 3u);
   EXPECT_EQ(CURRY, 4u);
 
-  attach({20, 10, {2, 1, 11, 6}, 0x07, 866, 866, 1251});
+  attach({.width = 20, .height = 10, .window = {2, 1, 11, 6}});
   at(4, 1);
   write("abc\b\a");
   EXPECT_EQ(model::row(1, 4, 6), u"abc") << "nothing erased";
 }
 
 TEST_F(Console, LineFeedOnTheBottomRowScrollsTheWindowOnly) {
-  attach({20, 10, {2, 1, 11, 6}, 0x2A, 866, 866, 1251});
+  attach({.width = 20, .height = 10, .window = {2, 1, 11, 6}, .attribute = 0x2A});
   DWORD done;
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   FillConsoleOutputCharacterA(out, '#', 200, {0, 0}, &done);
@@ -152,7 +153,7 @@ TEST_F(Console, LineFeedOnTheBottomRowScrollsTheWindowOnly) {
 // Removing the only line of the window scrolls an empty rectangle: the row becomes blank, and
 // rows outside the window stay as they were.
 TEST_F(Console, ALineEndInAWindowOneRowHighBlanksTheRow) {
-  attach({20, 3, {0, 0, 19, 0}, 0x07, 866, 866, 1251});
+  attach({.width = 20, .height = 3, .window = {0, 0, 19, 0}});
   DWORD done;
   FillConsoleOutputCharacterA(GetStdHandle(STD_OUTPUT_HANDLE), 'b', 20, {0, 1}, &done);
   write("only row\r\n");
@@ -162,7 +163,7 @@ TEST_F(Console, ALineEndInAWindowOneRowHighBlanksTheRow) {
 }
 
 TEST_F(Console, WindowInsideALargerBuffer) {
-  attach({80, 300, {0, 100, 79, 124}, 0x07, 866, 866, 1251});
+  attach({.width = 80, .height = 300, .window = {0, 100, 79, 124}});
   DWORD done;
   FillConsoleOutputCharacterA(GetStdHandle(STD_OUTPUT_HANDLE), '#', 80 * 300, {0, 0}, &done);
   at(7, 3);
@@ -184,7 +185,7 @@ TEST_F(Console, WindowInsideALargerBuffer) {
 }
 
 TEST_F(Console, FullBufferIsOneRunOnTheCursorRow) {
-  attach({300, 5, {0, 0, 79, 4}, 0x07, 866, 866, 1251});
+  attach({.width = 300, .height = 5, .window = {0, 0, 79, 4}});
   write(std::string(256, 'z'));
   EXPECT_EQ(posix_console::character_requests(), 1u);
   EXPECT_EQ(model::row(0, 0, 255), std::u16string(256, u'z'));
@@ -193,7 +194,7 @@ TEST_F(Console, FullBufferIsOneRunOnTheCursorRow) {
 }
 
 TEST_F(Console, RunPastTheBufferRowGoesOnAtTheNextRow) {
-  attach({10, 3, {0, 0, 9, 2}, 0x07, 866, 866, 1251});
+  attach({.width = 10, .height = 3, .window = {0, 0, 9, 2}});
   at(0, 2);
   write("0123456789xy");
   EXPECT_EQ(model::text_of(2), u"0123456789") << "the buffer's end stops the run";
@@ -201,7 +202,7 @@ TEST_F(Console, RunPastTheBufferRowGoesOnAtTheNextRow) {
 }
 
 TEST_F(Console, GotoXYIgnoresPositionsOutsideTheWindow) {
-  attach({80, 50, {0, 10, 39, 29}, 0x07, 866, 866, 1251});
+  attach({.width = 80, .height = 50, .window = {0, 10, 39, 29}});
   GOTOXY(3, 4);
   EXPECT_EQ(cursor(), std::make_pair(2, 13));
   for (auto [x, y] : {std::pair{0, 1}, {1, 0}, {41, 1}, {1, 21}}) {
@@ -216,7 +217,12 @@ TEST_F(Console, BytesShowInTheAnsiCodePage) {
   write("\xE2");
   EXPECT_EQ(posix_console::cell(0, 0).Char.UnicodeChar, u'\u0432') << "ve, as 1251 has it";
   EXPECT_EQ(posix_console::output_codepage(), 866u);
-  attach({80, 25, {0, 0, 79, 24}, 0x07, 1251, 866, 866});
+  attach({.width = 80,
+          .height = 25,
+          .window = {0, 0, 79, 24},
+          .output_codepage = 1251,
+          .input_codepage = 866,
+          .ansi_codepage = 866});
   write("\xE2");
   EXPECT_EQ(posix_console::cell(0, 0).Char.UnicodeChar, u'\u0442')
       << "te, with 866 as the ANSI page";
@@ -371,7 +377,7 @@ TEST_F(Console, LineHoldsAtMost254Bytes) {
 }
 
 TEST_F(Console, LongLineWrapsAndBackspaceLeavesTheRowAbove) {
-  attach({10, 5, {0, 0, 9, 4}, 0x07, 866, 866, 1251});
+  attach({.width = 10, .height = 5, .window = {0, 0, 9, 4}});
   std::vector<INPUT_RECORD> events;
   model::type(events, "abcdefghijk");
   model::press(events, model::BACKSPACE_KEY);
@@ -383,9 +389,14 @@ TEST_F(Console, LongLineWrapsAndBackspaceLeavesTheRowAbove) {
   EXPECT_EQ(cursor(), std::make_pair(0, 2));
 }
 
+// A special key is two bytes from READKEY: 0, then its extended code, which Alt, Ctrl and Shift
+// change.
 TEST_F(Console, ExtendedCodesWithModifiers) {
   struct Case {
-    std::uint8_t scan, state, code;
+    std::uint8_t scan;
+    DWORD state;
+    std::uint8_t code;
+    unsigned char ch = 0;
   } cases[] = {
       {0x02, LEFT_ALT_PRESSED, 0x78},
       {0x0D, RIGHT_ALT_PRESSED, 0x83},
@@ -396,18 +407,34 @@ TEST_F(Console, ExtendedCodesWithModifiers) {
       {0x0F, LEFT_CTRL_PRESSED, 0x94},
       {0x37, RIGHT_CTRL_PRESSED, 0x96},
       {0x44, LEFT_CTRL_PRESSED, 0x67},
+      // Ctrl with the keys of the keypad: Home, Up, PgUp, minus, Left, 5, Right, plus, End,
+      // Down, PgDn, Ins and Del.
+      {0x47, LEFT_CTRL_PRESSED, 0x77},
+      {0x48, LEFT_CTRL_PRESSED, 0x8D},
+      {0x49, LEFT_CTRL_PRESSED, 0x84},
+      {0x4A, LEFT_CTRL_PRESSED, 0x8E},
+      {0x4B, LEFT_CTRL_PRESSED, 0x73},
+      {0x4C, LEFT_CTRL_PRESSED, 0x8F},
+      {0x4D, LEFT_CTRL_PRESSED, 0x74},
       {0x4E, LEFT_CTRL_PRESSED, 0x4E},
+      {0x4F, LEFT_CTRL_PRESSED, 0x75},
+      {0x50, LEFT_CTRL_PRESSED, 0x91},
+      {0x51, RIGHT_CTRL_PRESSED, 0x76},
+      {0x52, LEFT_CTRL_PRESSED, 0x92},
       {0x53, LEFT_CTRL_PRESSED, 0x93},
       {0x57, LEFT_CTRL_PRESSED, 0x89},
       {0x3B, SHIFT_PRESSED, 0x54},
       {0x58, SHIFT_PRESSED, 0x88},
+      {0x0F, SHIFT_PRESSED, 0x0F, '\t'},  // Shift+Tab
       {0x57, 0, 0x85},
       {0x4B, SHIFT_PRESSED, 0x4B},
       {0x3B, LEFT_ALT_PRESSED | LEFT_CTRL_PRESSED, 0x68},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(REMAPSCANCODE(c.scan, c.state), c.code)
-        << std::hex << int(c.scan) << " " << int(c.state);
+  for (const Case& c : cases) {
+    posix_console::push_event(model::key_event(true, 0, c.scan, c.ch, c.state));
+    EXPECT_EQ(READKEY(), 0) << std::hex << int(c.scan) << " " << c.state;
+    EXPECT_EQ(READKEY(), c.code) << std::hex << int(c.scan) << " " << c.state;
+  }
 }
 
 }  // namespace

@@ -63,9 +63,11 @@ void final2() { say(STDOUT, "final 2"); }
 void final3() { say(STDOUT, "final 3"); }
 void init_proc() { say(STDOUT, "initproc"); }
 void exit_b() { say(STDOUT, "exit b"); }
+// Each exit procedure starts with no result pending, whatever the one before it left.
 void exit_a() {
   say(STDOUT, "exit a");
   EXITPROC = exit_b;
+  INOUTRES = 2;
 }
 
 void ordered_main() {
@@ -76,11 +78,15 @@ void ordered_main() {
   say(ERROUTPUT, "erroutput");
   say(STDERR, "stderr");
   EXITPROC = exit_a;
+  INOUTRES = 103;
   DO_EXIT();
 }
 
 TEST(Lifecycle, StartsAndEndsInTheSystemsOrder) {
-  static INITFINALTABLE table = {3, 0, {{SYSTEM_INIT, nullptr}, {init2, final2}, {init3, final3}}};
+  static INITFINALTABLE table = {
+      .TABLECOUNT = UNIT_COUNT,
+      .INITCOUNT = 0,
+      .PROCS = {{SYSTEM_INIT, nullptr}, {init2, final2}, {init3, final3}}};
   child::Result r = run(table, ordered_main);
   EXPECT_EQ(r.exit_code, 0);
   // On a pipe every stream holds its text until the final flushes, which go in stream order.
@@ -100,7 +106,9 @@ void initialising_main() {
 
 TEST(Lifecycle, ErrorInAUnitInitialisationFinalisesOnlyTheUnitsBeforeIt) {
   static INITFINALTABLE table = {
-      3, 0, {{SYSTEM_INIT, nullptr}, {init2, final2}, {failing_init3, final3}}};
+      .TABLECOUNT = UNIT_COUNT,
+      .INITCOUNT = 0,
+      .PROCS = {{SYSTEM_INIT, nullptr}, {init2, final2}, {failing_init3, final3}}};
   child::Result r = run(table, initialising_main);
   EXPECT_EQ(r.exit_code, 204);
   const report::Report got = report::parse(r.out);
@@ -115,7 +123,9 @@ TEST(Lifecycle, ErrorInAUnitInitialisationFinalisesOnlyTheUnitsBeforeIt) {
 }
 
 INITFINALTABLE system_only = {
-    3, 0, {{SYSTEM_INIT, nullptr}, {nullptr, nullptr}, {nullptr, nullptr}}};
+    .TABLECOUNT = UNIT_COUNT,
+    .INITCOUNT = 0,
+    .PROCS = {{SYSTEM_INIT, nullptr}, {nullptr, nullptr}, {nullptr, nullptr}}};
 
 void environment_main() {
   INITIALIZEUNITS();
@@ -364,8 +374,8 @@ TEST(Lifecycle, BacktraceToAPipeIsBoundedBy257Lines) {
 void deep_on_console() { mainCRTStartup(system_only, deep_main); }
 
 TEST(Lifecycle, BacktraceToAConsoleIsBoundedBy9Lines) {
-  model::Outcome r =
-      model::run_on_model({80, 40, {0, 0, 79, 39}, 0x07, 866, 866, 1251}, {}, deep_on_console);
+  model::Outcome r = model::run_on_model({.width = 80, .height = 40, .window = {0, 0, 79, 39}}, {},
+                                         deep_on_console);
   EXPECT_EQ(r.exit_code, 210);
   EXPECT_EQ(r.text_of(0).substr(0, 22), u"Runtime error 210 at $");
   int frame_lines = 0;

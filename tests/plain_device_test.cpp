@@ -49,6 +49,9 @@ class PlainDevice : public ::testing::Test {
 
 TEST_F(PlainDevice, FileRoundTrip) {
   const std::string path = dir + "/numbers.txt";
+  std::FILE* longer = std::fopen(path.c_str(), "w");  // rewriting a file drops what it held
+  std::fputs("a longer text that was there before\n", longer);
+  std::fclose(longer);
   open(path, MODE_OUTPUT);
   ASSERT_EQ(INOUTRES, 0);
   EXPECT_EQ(t.FLUSHPROC, nullptr) << "a disk file is written only when full or flushed";

@@ -13,7 +13,7 @@ HANDLE out() { return GetStdHandle(STD_OUTPUT_HANDLE); }
 
 // A 6 x 6 buffer whose row y holds the letters of row y: "aaaaaa", "bbbbbb", ...
 void lettered() {
-  ASSERT_TRUE(posix_console::attach_model({6, 6, {0, 0, 5, 5}, 0x07, 866, 866, 1251}));
+  ASSERT_TRUE(posix_console::attach_model({.width = 6, .height = 6, .window = {0, 0, 5, 5}}));
   DWORD done;
   for (SHORT y = 0; y < 6; ++y)
     FillConsoleOutputCharacterA(out(), static_cast<CHAR>('a' + y), 6, {0, y}, &done);
@@ -148,7 +148,8 @@ TEST(ConsoleRequests, WriteFileOnTheScreenBufferIsTheConsolesSequentialWrite) {
 }
 
 TEST(ConsoleRequests, SequentialWriteTakesTheConsolesAttribute) {
-  ASSERT_TRUE(posix_console::attach_model({4, 2, {0, 0, 3, 1}, 0x1E, 866, 866, 1251}));
+  ASSERT_TRUE(posix_console::attach_model(
+      {.width = 4, .height = 2, .window = {0, 0, 3, 1}, .attribute = 0x1E}));
   DWORD done;
   FillConsoleOutputAttribute(out(), 0x4F, 8, {0, 0}, &done);
   SetConsoleCursorPosition(out(), {0, 1});

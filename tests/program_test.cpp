@@ -2,18 +2,22 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "support/child.h"
+#include "support/dialogue_texts.h"
 #include "support/report.h"
 #include "support/symbols.h"
 
 namespace {
 
-const std::string kPrompt1 = "\x82\xA2\xA5\xA4\xA8\xE2\xA5 1-\xA5 \xE7\xA8\xE1\xAB\xAE\r\n";
-const std::string kPrompt2 = "\x82\xA2\xA5\xA4\xA8\xE2\xA5 2-\xA5 \xE7\xA8\xE1\xAB\xAE\r\n";
-const std::string kResult = "\x90\xA5\xA7\xE3\xAB\xEC\xE2\xA0\xE2 ";
+// The prompts as the lines they are written in.
+const std::string kPrompt1 = texts::PROMPT1 + "\r\n";
+const std::string kPrompt2 = texts::PROMPT2 + "\r\n";
+const std::string kResult = texts::RESULT;
 
 std::string dialogue(const std::string& product) {
   return kPrompt1 + kPrompt2 + kResult + product + "\r\n";
@@ -65,6 +69,7 @@ TEST(Program, TokenLongerThan255BytesIsCut) {
 
 const char kMain[] = "product::main()";
 const char kReadReal[] = "product::READREAL(product::TEXTREC&)";
+const char kCheck[] = "product::IOCHECK()";
 const char kStartUp[] = "product::EXE_ENTRY(product::ENTRYINFORMATION const&)";
 
 // The routine of the program whose text holds the printed address.
@@ -74,12 +79,24 @@ std::string routine(const std::string& digits) {
   return table.routine_at(report::value(digits));
 }
 
+// Where the report of an error that the check right after main's nth READREAL finds points: the
+// check's return address.
+std::uintptr_t check_after_read(int nth) {
+  static const std::vector<symbols::Call> calls = symbols::calls_in(PRODUCT_PATH, kMain);
+  int reads = 0;
+  for (std::size_t i = 0; i + 1 < calls.size(); ++i)
+    if (calls[i].callee == kReadReal && ++reads == nth)
+      return calls[i + 1].callee == kCheck ? calls[i + 1].return_address : 0;
+  return 0;
+}
+
 struct ErrorCase {
   const char* what;
   std::string input;
   std::string before;  // what the program wrote before the report
   int error;
-  const char* where;  // the routine in which the error surfaced
+  const char* where;   // the routine in which the error surfaced
+  int after_read = 0;  // the READREAL of main whose check found it, when that is checked
 };
 
 // The report follows what was written before it: the number, the address where the error
@@ -93,17 +110,22 @@ void expect_report(const child::Result& r, const ErrorCase& c) {
   EXPECT_EQ(got.end, r.out.size()) << c.what << ": nothing follows the report";
   EXPECT_EQ(got.first_line_address, got.at) << c.what;
   EXPECT_EQ(routine(got.at), c.where) << c.what;
+  if (c.after_read != 0) {
+    const std::uintptr_t check = check_after_read(c.after_read);
+    EXPECT_NE(check, 0u) << c.what << ": main checks right after its READREAL";
+    EXPECT_EQ(report::value(got.at), check) << c.what << ": the check after READREAL";
+  }
   ASSERT_EQ(got.backtrace.size(), 1u) << c.what;
   EXPECT_EQ(routine(got.backtrace[0]), kStartUp) << c.what;
 }
 
 TEST(Program, InputErrorsEndWith106) {
   const ErrorCase cases[] = {
-      {"letters", "abc\n", kPrompt1, 106, kMain},
-      {"second number not a number", "2\nx\n", kPrompt1 + kPrompt2, 106, kMain},
-      {"no input at all", "", kPrompt1, 106, kMain},
-      {"Ctrl-Z where a number starts", "\x1a\n", kPrompt1, 106, kMain},
-      {"comma", "1,5 2\n\n", kPrompt1, 106, kMain},
+      {"letters", "abc\n", kPrompt1, 106, kMain, 1},
+      {"second number not a number", "2\nx\n", kPrompt1 + kPrompt2, 106, kMain, 2},
+      {"no input at all", "", kPrompt1, 106, kMain, 1},
+      {"Ctrl-Z where a number starts", "\x1a\n", kPrompt1, 106, kMain, 1},
+      {"comma", "1,5 2\n\n", kPrompt1, 106, kMain, 1},
   };
   for (const ErrorCase& c : cases) expect_report(run(c.input), c);
 

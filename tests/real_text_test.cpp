@@ -1,4 +1,4 @@
-// Number text: every example of the documented behaviour, in both directions, and the
+// Number text: worked values of both forms of STR_REAL and of VAL_REAL's grammar, and the
 // rounding boundaries that a one-step change in the algorithms would move.
 #include "textio/real_text.h"
 

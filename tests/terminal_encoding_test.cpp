@@ -103,7 +103,7 @@ class EachCharset : public ::testing::Test {
 
 TEST_F(EachCharset, AByteIsTheCharacterIconvGivesOrAQuestionMark) {
   for (std::size_t i = 0; i < CHARSET_COUNT; ++i) {
-    const TerminalEncoding e = {false, &CHARSETS[i]};
+    const TerminalEncoding e = {.utf8 = false, .charset = &CHARSETS[i]};
     const iconv_t cd = open("WCHAR_T", e.charset->names[0]);
     for (unsigned b = FIRST_UPPER; b <= LAST_BYTE; ++b) {
       const unsigned ch = converted<unsigned char, wchar_t>(cd, static_cast<unsigned char>(b));
@@ -117,7 +117,7 @@ TEST_F(EachCharset, AByteIsTheCharacterIconvGivesOrAQuestionMark) {
 
 TEST_F(EachCharset, ACharacterIsTheByteIconvGivesOrAQuestionMark) {
   for (std::size_t i = 0; i < CHARSET_COUNT; ++i) {
-    const TerminalEncoding e = {false, &CHARSETS[i]};
+    const TerminalEncoding e = {.utf8 = false, .charset = &CHARSETS[i]};
     const iconv_t cd = open(e.charset->names[0], "WCHAR_T");
     for (unsigned ch = FIRST_PRINTABLE_UPPER; ch <= LAST_WCHAR; ++ch) {
       if (ch >= FIRST_SURROGATE && ch <= LAST_SURROGATE) continue;
@@ -134,7 +134,7 @@ TEST_F(EachCharset, ACharacterIsTheByteIconvGivesOrAQuestionMark) {
 // A terminal acts on C0 and C1 controls and DEL; the set's printable characters it shows.
 TEST_F(EachCharset, NoCharacterBecomesAByteTheTerminalWouldActOn) {
   for (std::size_t i = 0; i < CHARSET_COUNT; ++i) {
-    const TerminalEncoding e = {false, &CHARSETS[i]};
+    const TerminalEncoding e = {.utf8 = false, .charset = &CHARSETS[i]};
     for (unsigned ch = 0; ch <= LAST_WCHAR; ++ch) {
       char out[MAX_CHARACTER_BYTES];
       encode_cell(e, static_cast<WCHAR>(ch), out);

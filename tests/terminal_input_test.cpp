@@ -107,7 +107,7 @@ TEST_F(TerminalInput, CharactersBecomeBytesOfTheInputCodePage) {
 }
 
 TEST_F(TerminalInput, ASequenceSplitBetweenReadsStillDecodes) {
-  start({true, 0});
+  start({.utf8 = true});
   arrive("1\x1B[");
   EXPECT_EQ(events(), (std::vector<Event>{{true, '1', '1'}, {false, '1', '1'}}));
   arrive("1;5");
@@ -119,7 +119,7 @@ TEST_F(TerminalInput, ASequenceSplitBetweenReadsStillDecodes) {
 }
 
 TEST_F(TerminalInput, ALoneEscWaitsForWhatFollows) {
-  start({true, 0});
+  start({.utf8 = true});
   arrive("\x1B");
   EXPECT_TRUE(events().empty()) << "an ESC that may begin a sequence is not a key at once";
   arrive("[A");
@@ -149,7 +149,7 @@ TEST_F(TerminalInput, ALoneEscIsTheEscKeyOnceTheTerminalHasBeenQuietFor50Millise
 }
 
 TEST_F(TerminalInput, UnknownSequencesAreDroppedAndTheKeysAfterThemKept) {
-  start({true, 0});
+  start({.utf8 = true});
   arrive("\x1B[99;99z\x1B[?5$y3");
   EXPECT_EQ(events(), (std::vector<Event>{{true, '3', '3'}, {false, '3', '3'}}));
 }
@@ -165,7 +165,7 @@ TEST_F(TerminalInput, AKeyWithAltIsAWholeStrokeOfAltAsWell) {
       {"Alt as the ESC prefix of the digit 5", "\x1B\x35", {true, '5', '5'}, {false, '5', '5'}},
   };
   for (const Case& c : cases) {
-    start({true, 0});
+    start({.utf8 = true});
     arrive(c.bytes);
     EXPECT_EQ(events(),
               (std::vector<Event>{{true, VK_MENU, 0}, c.key_down, c.key_up, {false, VK_MENU, 0}}))
@@ -178,7 +178,7 @@ TEST_F(TerminalInput, BytesReadBeforeTheStartComeFirstAndSequencesGoOnAcrossThem
   reads.clear();
   posix_calls.read = scripted_read;
   const BYTE typed[] = {'1', 0x1B, '['};
-  terminal_input_start(0, {true, 0}, typed);
+  terminal_input_start(0, {.utf8 = true}, typed);
   arrive("A2");
   EXPECT_EQ(events(), (std::vector<Event>{{true, '1', '1'},
                                           {false, '1', '1'},
@@ -189,7 +189,7 @@ TEST_F(TerminalInput, BytesReadBeforeTheStartComeFirstAndSequencesGoOnAcrossThem
 }
 
 TEST_F(TerminalInput, AFullQueueHoldsKeysBackInOrder) {
-  start({true, 0});
+  start({.utf8 = true});
   INPUT_RECORD filler = {};
   filler.EventType = KEY_EVENT;
   while (posix_console::pending_events() + 1 < posix_console::QUEUE_SIZE)

@@ -4,14 +4,17 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "console/crt.h"
 #include "platform/posix/console_model/console_model.h"
 #include "platform/posix/os/os.h"
 #include "platform/posix/terminal/mirror.h"
 #include "platform/posix/terminal/terminal.h"
+#include "support/faults.h"
 #include "support/system_state.h"
 
 namespace {
@@ -45,10 +48,12 @@ int expected_background(WORD a) {
 
 class Mirror : public ::testing::Test {
  protected:
-  void start(SHORT width, SHORT height, TerminalEncoding encoding = {true, 0}) {
+  void start(SHORT width, SHORT height, TerminalEncoding encoding = {.utf8 = true}) {
     support::reset_system_state();
     ASSERT_TRUE(posix_console::attach_model(
-        {width, height, {0, 0, static_cast<SHORT>(width - 1), static_cast<SHORT>(height - 1)}}));
+        {.width = width,
+         .height = height,
+         .window = {0, 0, static_cast<SHORT>(width - 1), static_cast<SHORT>(height - 1)}}));
     emulator = vterm_new(height, width);
     vterm_set_utf8(emulator, encoding.utf8);
     vterm_screen_reset(vterm_obtain_screen(emulator), 1);
@@ -82,7 +87,9 @@ class Mirror : public ::testing::Test {
   void expect_screen_is_model(const char* what) {
     terminal_flush();
     const COORD size = posix_console::size();
-    for (int y = 0; y < size.Y; ++y)
+    int rows, columns;
+    vterm_get_size(emulator, &rows, &columns);
+    for (int y = 0; y < size.Y && y < rows; ++y)
       for (int x = 0; x < size.X; ++x) {
         const CHAR_INFO model = posix_console::cell(x, y);
         const VTermScreenCell cell = shown(x, y);
@@ -179,7 +186,7 @@ TEST_F(Mirror, CodePageCharactersAndControlBytes) {
 }
 
 TEST_F(Mirror, AnAsciiTerminalShowsQuestionMarks) {
-  start(20, 2, {false, 0});
+  start(20, 2, {.utf8 = false});
   CLRSCR();
   write("\xC0\xE1 ok\xB9");
   terminal_flush();
@@ -197,6 +204,72 @@ TEST_F(Mirror, ARepaintRedrawsEverythingTheTerminalLost) {
   vterm_input_write(emulator, shell.data(), shell.size());
   mirror_repaint();
   expect_screen_is_model("repainted");
+}
+
+// After the terminal has shrunk the rows beyond its height are not sent: a terminal would show
+// each of them on its last row.
+TEST_F(Mirror, ATerminalThatShrinksShowsOnlyTheRowsThatFit) {
+  constexpr int SHRUNK_ROWS = 3;
+  start(20, 6);
+  CLRSCR();
+  write("row 1\r\nrow 2\r\nrow 3");
+  terminal_flush();
+  vterm_set_size(emulator, SHRUNK_ROWS, 20);
+  mirror_resize(20, SHRUNK_ROWS);
+  expect_screen_is_model("repainted at the smaller size");
+  GOTOXY(1, 6);
+  write("row 6");
+  GOTOXY(6, 3);
+  expect_screen_is_model("a row below the terminal written");
+  EXPECT_EQ(shown(0, 2).chars[0], U'r');
+  EXPECT_EQ(shown(4, 2).chars[0], U'3');
+}
+
+// A terminal left non-blocking takes nothing while it is full: the mirror waits until it takes
+// bytes again and sends the rest, as after an interrupted write.
+std::vector<pollfd> polls;
+int ready_again(pollfd* fds, nfds_t count, int timeout) {
+  EXPECT_EQ(timeout, -1) << "no bound on the wait";
+  for (nfds_t i = 0; i < count; ++i) {
+    polls.push_back(fds[i]);
+    fds[i].revents = fds[i].events;
+  }
+  return static_cast<int>(count);
+}
+
+struct Ended {
+  int code;
+};
+void ended(int code) { throw Ended{code}; }
+
+TEST_F(Mirror, AWriteThatWouldBlockOrIsInterruptedIsMadeAgainAndLosesNothing) {
+  struct Case {
+    const char* what;
+    int error;
+    bool waits;
+  } cases[] = {{"interrupted", EINTR, false}, {"would block", EAGAIN, true}};
+  start(20, 4);
+  CLRSCR();
+  terminal_flush();
+  for (const Case& c : cases) {
+    support::InjectedCalls calls;
+    calls.fail(support::Transfer::write, 1, c.error)
+        .replace(&PosixCalls::poll, ready_again)
+        .replace(&PosixCalls::exit, ended);
+    polls.clear();
+    try {
+      write(std::string("a write ") + c.what + "\r\n");
+      expect_screen_is_model(c.what);
+    } catch (const Ended& e) {
+      ADD_FAILURE() << c.what << ": the program ended with " << e.code;
+    }
+    EXPECT_EQ(calls.calls(support::Transfer::write), 2) << c.what;
+    ASSERT_EQ(polls.size(), c.waits ? 1u : 0u) << c.what;
+    if (c.waits) {
+      EXPECT_EQ(polls[0].fd, STDOUT_FILENO);
+      EXPECT_EQ(polls[0].events, POLLOUT);
+    }
+  }
 }
 
 TEST_F(Mirror, OneWritePerOperationAndPerEchoedKey) {

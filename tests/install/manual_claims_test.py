@@ -12,9 +12,11 @@ import tempfile
 import time
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from dialogue_texts import PROMPT1_READ, PROMPT2_READ, RESULT_READ  # noqa: E402
+
 PRODUCT = None
 RUN_SECONDS = 30
-PROMPT1, PROMPT2, RESULT = "Введите 1-е число", "Введите 2-е число", "Результат "
 
 
 def run(data, **redirections):
@@ -32,12 +34,12 @@ def lines(output):
 class Input(unittest.TestCase):
     # (the claim, standard input, exit status, the output's last line before its end)
     CASES = [
-        ("both numbers and the closing line", b"2 3\n\n", 0, RESULT + "6.0000"),
-        ("a number missing after a line end counts as 0", b"2\n", 0, RESULT + "0.0000"),
+        ("both numbers and the closing line", b"2 3\n\n", 0, RESULT_READ + "6.0000"),
+        ("a number missing after a line end counts as 0", b"2\n", 0, RESULT_READ + "0.0000"),
         ("the input ending right after the first number", b"2", 106, ""),
         ("a number not in the accepted form", b"abc\n", 106, ""),
         ("a number beyond the double range", b"1e400 2\n\n", 205, ""),
-        ("a tab separates numbers", b"2\t3\n\n", 0, RESULT + "6.0000"),
+        ("a tab separates numbers", b"2\t3\n\n", 0, RESULT_READ + "6.0000"),
     ]
 
     def test_the_claims_about_input_that_is_not_a_terminal(self):
@@ -54,7 +56,8 @@ class Input(unittest.TestCase):
 
     def test_the_example_shows_the_dialogue_in_russian(self):
         code, output = run(b"2 3\n\n")
-        self.assertEqual((code, lines(output)), (0, [PROMPT1, PROMPT2, RESULT + "6.0000", ""]))
+        self.assertEqual((code, lines(output)),
+                         (0, [PROMPT1_READ, PROMPT2_READ, RESULT_READ + "6.0000", ""]))
 
     def test_a_read_that_fails_while_a_number_is_read_ends_with_106(self):
         directory = os.open("/", os.O_RDONLY)
@@ -78,14 +81,14 @@ class Input(unittest.TestCase):
                 program = subprocess.Popen([PRODUCT], stdin=theirs, stdout=out)
                 theirs.close()
                 ours.sendall(b"2 3\n")
-                result = (RESULT + "6.0000").encode("cp866")
+                result = (RESULT_READ + "6.0000").encode("cp866")
                 wait_reading(program.pid, 0, lambda: result in read_file(out))
                 ours.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, b"\x01\0\0\0\0\0\0\0")
                 ours.close()
                 code = program.wait(timeout=RUN_SECONDS)
                 output = read_file(out)
         self.assertEqual(code, 162, output)
-        self.assertIn(RESULT + "6.0000", output.decode("cp866"))
+        self.assertIn(RESULT_READ + "6.0000", output.decode("cp866"))
 
 
 def read_file(f):

@@ -36,7 +36,8 @@ printf '2 3\n\n' >"$scratch/input"
 "$root/usr/bin/product" <"$scratch/input" >"$scratch/output"
 code=$?
 [ $code -eq 0 ] || fail "the installed program ended with exit status $code"
-printf '\220\245\247\343\253\354\342\240\342 6.0000\r\n' >"$scratch/result_line"
+PYTHONPATH="$(dirname "$0")/../support" python3 -c 'import sys, dialogue_texts
+sys.stdout.buffer.write(dialogue_texts.RESULT_BYTES + b"6.0000\r\n")' >"$scratch/result_line"
 size=$(wc -c <"$scratch/result_line")
 tail -c "$size" "$scratch/output" | cmp -s - "$scratch/result_line" ||
   fail "the output does not end with the result line: $(od -An -c "$scratch/output")"

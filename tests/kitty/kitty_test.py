@@ -14,14 +14,11 @@ import unittest
 
 from kitty import Display, Kitty, read
 
-PRODUCT = None
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from dialogue_texts import PROMPT1, PROMPT2, RESULT  # noqa: E402
 
-# What the screen shows: the prompts' CP866 bytes through the ANSI code page 1251, the product
-# line (its CP866 blank 0xA0 is a no-break space in 1251), and byte 128 through 1251.
-PROMPT_1 = "‚ўҐ¤ЁвҐ 1-Ґ зЁб«®"
-PROMPT_2 = "‚ўҐ¤ЁвҐ 2-Ґ зЁб«®"
-RESULT = "ђҐ§г«мв\u00a0в "
-BYTE_128 = "Ђ"
+PRODUCT = None
+BYTE_128 = "Ђ"  # as code page 1251 shows it
 SHELL_PROMPT = "$"
 
 
@@ -39,13 +36,13 @@ class KittyTest(unittest.TestCase):
 class AltKeypad(KittyTest):
     def test_alt_keypad_numbers_type_their_bytes(self):
         kitty, directory = self.start(["sh", "-c", '"$1"; echo $? > status', "sh", PRODUCT])
-        kitty.wait_lines("the first prompt", [PROMPT_1])
+        kitty.wait_lines("the first prompt", [PROMPT1])
         kitty.alt_keypad("50")  # "2"
         kitty.keys("key", "Return", "key", "3", "key", "Return")
-        kitty.wait_lines("the product", [PROMPT_1, "2", PROMPT_2, "3", RESULT + "6.0000"])
+        kitty.wait_lines("the product", [PROMPT1, "2", PROMPT2, "3", RESULT + "6.0000"])
         kitty.alt_keypad("128")
         kitty.wait_lines("the echo of byte 128",
-                         [PROMPT_1, "2", PROMPT_2, "3", RESULT + "6.0000", BYTE_128])
+                         [PROMPT1, "2", PROMPT2, "3", RESULT + "6.0000", BYTE_128])
         kitty.keys("key", "Return")
         status = os.path.join(directory, "status")
         kitty.wait("the program's end", lambda: os.path.exists(status) and read(status).strip())
@@ -62,7 +59,7 @@ class Shell(KittyTest):
         kitty.wait_lines("the shell's prompt", [SHELL_PROMPT])
         kitty.type("sh -c 'echo $$ > pid; exec \"$PRODUCT\"'")
         kitty.keys("key", "Return")
-        kitty.wait_lines("the first prompt", [PROMPT_1])
+        kitty.wait_lines("the first prompt", [PROMPT1])
         return kitty, int(read(os.path.join(directory, "pid")))
 
     def ends_with_status(self, kitty, status):
@@ -82,10 +79,10 @@ class Shell(KittyTest):
         kitty.wait("the shell's echo", lambda: "classic" in kitty.lines())
         kitty.type("fg")
         kitty.keys("key", "Return")
-        kitty.wait_lines("the program repainted", [PROMPT_1])
+        kitty.wait_lines("the program repainted", [PROMPT1])
         kitty.alt_keypad("50")
         kitty.keys("key", "space", "key", "3", "key", "Return")
-        kitty.wait_lines("the product", [PROMPT_1, "2 3", PROMPT_2, RESULT + "6.0000"])
+        kitty.wait_lines("the product", [PROMPT1, "2 3", PROMPT2, RESULT + "6.0000"])
         kitty.keys("key", "Return")
         self.ends_with_status(kitty, 0)
 

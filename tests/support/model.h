@@ -93,13 +93,4 @@ inline std::u16string text_of(int y) {
   return s;
 }
 
-// The dialogue's texts as code page 1251 shows their bytes.
-inline const std::u16string PROMPT1 =
-    u"\u201A\u045E\u0490\u00A4\u0401\u0432\u0490 1-\u0490 "
-    u"\u0437\u0401\u0431\u00AB\u00AE";
-inline const std::u16string PROMPT2 =
-    u"\u201A\u045E\u0490\u00A4\u0401\u0432\u0490 2-\u0490 "
-    u"\u0437\u0401\u0431\u00AB\u00AE";
-inline const std::u16string RESULT = u"\u0452\u0490\u00A7\u0433\u00AB\u043C\u0432\u00A0\u0432 ";
-
 }  // namespace model

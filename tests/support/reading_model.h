@@ -1,6 +1,9 @@
-// A small model of a whole dialogue over a pipe, written from the reading rules alone: which
-// refills the input device makes, where tokens and line ends fall, what is written and how the
-// run ends. Numbers are converted by the system's own conversions, which have tests of their own.
+// A small model of a whole dialogue over a pipe, from the way the streams read alone: a number
+// is what follows the blanks and line ends before it (every byte up to 32) up to the next such
+// byte, a Ctrl+Z or its 255th byte; input that ends in those blanks gives 0; a line end is LF,
+// CR LF or a lone CR; a used-up buffer is refilled at once. It gives the refills the input device
+// makes, what is written and how the run ends. Numbers are converted by the system's own
+// conversions, which have tests of their own.
 #pragma once
 
 #include <cmath>
@@ -9,6 +12,7 @@
 #include <vector>
 
 #include "lifecycle/x87.h"
+#include "support/dialogue_texts.h"
 #include "textio/real_text.h"
 
 namespace reading_model {
@@ -26,10 +30,6 @@ struct Run {
   int refills = 0;        // read calls of the input device
   bool overflow = false;  // the run ends in error 205 at this point (masked, it would go on)
 };
-
-inline const std::string PROMPT1 = "\x82\xA2\xA5\xA4\xA8\xE2\xA5 1-\xA5 \xE7\xA8\xE1\xAB\xAE\r\n";
-inline const std::string PROMPT2 = "\x82\xA2\xA5\xA4\xA8\xE2\xA5 2-\xA5 \xE7\xA8\xE1\xAB\xAE\r\n";
-inline const std::string RESULT = "\x90\xA5\xA7\xE3\xAB\xEC\xE2\xA0\xE2 ";
 
 namespace detail {
 
@@ -137,9 +137,9 @@ inline Run dialogue(const std::vector<Refill>& refills, int failing_line = 0) {
   constexpr int WRITE_FAILED = 101, OVERFLOW = 205;
 
   double factors[2];
-  const std::string* prompts[2] = {&PROMPT1, &PROMPT2};
+  const std::string* prompts[2] = {&texts::PROMPT1, &texts::PROMPT2};
   for (int i = 0; i < 2; ++i) {
-    if (!write(*prompts[i])) return ends(WRITE_FAILED);
+    if (!write(*prompts[i] + "\r\n")) return ends(WRITE_FAILED);
     x87::clear_exceptions();
     const long double value = detail::read_real(in);
     const bool scaled_too_far = (x87::status_word() & x87::EXC_OVERFLOW) != 0;
@@ -154,8 +154,8 @@ inline Run dialogue(const std::vector<Refill>& refills, int failing_line = 0) {
   if (detail::store(product, rez)) return run.overflow = true, ends(OVERFLOW);
   product::ShortString<255> text;
   product::STR_REAL(4, 4, static_cast<long double>(rez), product::REALTYPE_DOUBLE, text);
-  if (!write(RESULT + std::string(reinterpret_cast<const char*>(text.text()), text.length()) +
-             "\r\n"))
+  if (!write(texts::RESULT +
+             std::string(reinterpret_cast<const char*>(text.text()), text.length()) + "\r\n"))
     return ends(WRITE_FAILED);
   for (int i = 0; i < 2; ++i) {
     detail::read_line_end(in);

@@ -1,4 +1,5 @@
-// Resolves code addresses with a binary's symbol table: the routine whose text holds each one.
+// Resolves code addresses with a binary's symbol table: the routine whose text holds each one,
+// and the calls a routine makes, from the binary's disassembly.
 #pragma once
 
 #include <unistd.h>
@@ -56,5 +57,41 @@ class Table {
  private:
   std::vector<Symbol> symbols_;
 };
+
+// A call instruction: the routine it calls and the address of the instruction after it, where the
+// callee returns to.
+struct Call {
+  std::string callee;  // demangled
+  std::uintptr_t return_address = 0;
+};
+
+// The calls that routine (demangled, as nm -C names it) of the binary at path makes, in order.
+inline std::vector<Call> calls_in(const std::string& path, const std::string& routine) {
+  const std::string command = "objdump -d -C --no-show-raw-insn '" + path + "' 2>/dev/null";
+  std::vector<Call> calls;
+  FILE* objdump = popen(command.c_str(), "r");
+  if (!objdump) return calls;
+  const std::string head = "<" + routine + ">:";
+  bool inside = false, pending = false;
+  char line[4096];
+  while (std::fgets(line, sizeof line, objdump)) {
+    const std::string text(line);
+    if (!inside) {
+      inside = text.find(head) != std::string::npos;
+      continue;
+    }
+    const std::size_t colon = text.find(':');
+    if (text == "\n" || colon == std::string::npos) break;  // the routine's end
+    const std::uintptr_t address = std::stoull(text.substr(0, colon), nullptr, 16);
+    if (pending) calls.back().return_address = address;
+    pending = text.find("\tcall ") != std::string::npos;
+    if (pending) {
+      const std::size_t open = text.find('<'), close = text.rfind('>');
+      calls.push_back({open < close ? text.substr(open + 1, close - open - 1) : "", 0});
+    }
+  }
+  pclose(objdump);
+  return calls;
+}
 
 }  // namespace symbols

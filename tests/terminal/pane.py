@@ -1,5 +1,7 @@
-"""A tmux pane of fixed size on a tmux server of its own, driven with send-keys and read with
-capture-pane. Every wait is bounded and polls for what it expects; none sleeps a fixed time."""
+"""A program in a tmux pane of fixed size on a tmux server of its own, driven with send-keys and
+read with capture-pane, for the terminal tests and the Wine tests alike. Every wait is bounded
+and polls for what it expects; none sleeps a fixed time."""
+import itertools
 import os
 import shlex
 import shutil
@@ -12,21 +14,25 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 # Long enough for a loaded machine; a wait ends as soon as the screen shows what it waits for.
 WAIT_SECONDS = 30
 POLL_SECONDS = 0.02
-
-# The dialogue's texts as code page 1251 shows their bytes.
-PROMPT1 = "\u201a\u045e\u0490\u00a4\u0401\u0432\u0490 1-\u0490 \u0437\u0401\u0431\u00ab\u00ae"
-PROMPT2 = "\u201a\u045e\u0490\u00a4\u0401\u0432\u0490 2-\u0490 \u0437\u0401\u0431\u00ab\u00ae"
-RESULT = "\u0452\u0490\u00a7\u0433\u00ab\u043c\u0432\u00a0\u0432 "
+STILL_POLLS = 5
 BACK = "back in the shell"
 
 
+class Timeout(AssertionError):
+    """A wait that ran out."""
+
+
 class Pane:
-    count = 0
+    """Runs command, a shell command line or a list of words, as the command of a fresh pane;
+    directory, removed at the end, holds what the pane's programs leave for the test."""
+
+    numbers = itertools.count(1)  # next() on it is atomic: panes may start in several threads
 
     def __init__(self, command, width=80, height=25, env=None, directory=None):
-        Pane.count += 1
-        self.server = f"product-test-{os.getpid()}-{Pane.count}"
+        self.server = f"product-test-{os.getpid()}-{next(Pane.numbers)}"
         self.dir = directory or tempfile.mkdtemp(prefix="product-terminal-")
+        if not isinstance(command, str):
+            command = " ".join(shlex.quote(word) for word in command)
         # Python would otherwise put a UTF-8 LC_CTYPE in the program's environment under "C".
         pane_env = {"LANG": "C.UTF-8", "LC_ALL": "", "PYTHONCOERCECLOCALE": "0"}
         pane_env.update(env or {})
@@ -43,7 +49,14 @@ class Pane:
         subprocess.run(["tmux", "-L", self.server, "kill-server"], capture_output=True)
         shutil.rmtree(self.dir, ignore_errors=True)
 
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exception):
+        self.close()
+
     def keys(self, *keys):
+        """tmux key names, in one send-keys."""
         self.tmux("send-keys", *keys)
 
     def text(self, text):
@@ -52,19 +65,34 @@ class Pane:
     def bytes(self, data):
         self.tmux("send-keys", "-H", *(f"{b:02x}" for b in data))
 
+    def screen(self):
+        """The pane's rows, each to its full width."""
+        return self.tmux("capture-pane", "-p", "-N").split("\n")[:-1]
+
     def lines(self):
-        return [line.rstrip() for line in self.tmux("capture-pane", "-p").split("\n")][:-1]
+        return [line.rstrip() for line in self.screen()]
+
+    def shown(self):
+        """The screen as one text: rows without their trailing blanks, joined by line feeds."""
+        return "\n".join(row.rstrip(" ") for row in self.screen())
 
     def cursor(self):
         x, y = self.tmux("display-message", "-p", "#{cursor_x} #{cursor_y}").split()
         return int(x), int(y)
 
-    def wait(self, test, what):
-        deadline = time.monotonic() + WAIT_SECONDS
+    def settled_cursor(self):
+        """The cursor once the screen and the cursor have stayed the same for a few polls. Wine's
+        console moves the terminal's cursor a moment after it paints the cells, where the Linux
+        build does both in one write."""
+        return self.wait_still()[1]
+
+    def wait(self, test, what, seconds=WAIT_SECONDS):
+        """Waits until test() holds, at most seconds."""
+        deadline = time.monotonic() + seconds
         while not test():
             if time.monotonic() > deadline:
                 screen = "\n".join(f"{i + 1:2}|{line}" for i, line in enumerate(self.lines()))
-                raise AssertionError(f"waited {WAIT_SECONDS} s for {what}; the screen:\n{screen}")
+                raise Timeout(f"waited {seconds:g} s for {what}; the screen:\n{screen}")
             time.sleep(POLL_SECONDS)
 
     def wait_line(self, number, text):
@@ -82,6 +110,26 @@ class Pane:
             return lines[:len(expected)] == expected and not any(lines[len(expected):])
         self.wait(matches, f"the screen {expected!r}")
 
+    def wait_text(self, text, seconds=WAIT_SECONDS):
+        """Waits until text, which may span rows, shows on the screen."""
+        self.wait(lambda: text in self.shown(), repr(text), seconds)
+
+    def wait_gone(self, text, seconds=WAIT_SECONDS):
+        """Waits until text no longer shows on the screen."""
+        self.wait(lambda: text not in self.shown(), f"no {text!r}", seconds)
+
+    def wait_still(self, seconds=WAIT_SECONDS):
+        """Waits until the screen and the cursor have stayed the same for STILL_POLLS polls;
+        gives them."""
+        seen = []
+
+        def still():
+            seen.append((self.screen(), self.cursor()))
+            return len(seen) > STILL_POLLS and all(s == seen[-1] for s in seen[-STILL_POLLS:])
+
+        self.wait(still, "the screen to settle", seconds)
+        return seen[-1]
+
     def file(self, name):
         try:
             with open(os.path.join(self.dir, name)) as f:
@@ -89,10 +137,16 @@ class Pane:
         except FileNotFoundError:
             return None
 
-    def status(self):
-        """How the program ended: its exit code, or minus the signal that ended it."""
-        self.wait(lambda: self.file("status") not in (None, ""), "the program to end")
-        return int(self.file("status"))
+    def exit_code(self):
+        """How the program ended, once it has: its exit code, or minus the signal that ended
+        it; None before."""
+        status = self.file("status")
+        return int(status) if status and status.endswith("\n") else None
+
+    def status(self, seconds=WAIT_SECONDS):
+        """Waits until the program has ended and gives how, as exit_code does."""
+        self.wait(lambda: self.exit_code() is not None, "the program to end", seconds)
+        return self.exit_code()
 
 
 def product_pane(product, *options, width=80, height=25, env=None, charset=None):
@@ -102,4 +156,14 @@ def product_pane(product, *options, width=80, height=25, env=None, charset=None)
     words = [sys.executable, os.path.join(HERE, "run_product.py"), directory, product, *options]
     if charset:
         words = [sys.executable, os.path.join(HERE, "charset_bridge.py"), charset, *words]
-    return Pane(" ".join(shlex.quote(w) for w in words), width, height, env, directory)
+    return Pane(words, width, height, env, directory)
+
+
+def recording_pane(words, width, height, env=None):
+    """A pane whose shell runs words and records their exit status as run_product.py does. The
+    shell survives Ctrl+C, which is meant for the program, and the pane stays open after it."""
+    directory = tempfile.mkdtemp(prefix="product-terminal-")
+    status = shlex.quote(os.path.join(directory, "status"))
+    script = f"trap : INT; {' '.join(shlex.quote(w) for w in words)}; echo $? > {status}; " \
+             "exec sleep 1000000"
+    return Pane(["sh", "-c", script], width, height, env, directory)

@@ -11,8 +11,10 @@ import tempfile
 import time
 import unittest
 
-from pane import PROMPT1, PROMPT2, RESULT
 from pty_program import ESC, PtyProgram
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from dialogue_texts import PROMPT1, PROMPT2, RESULT  # noqa: E402
 
 PRODUCT = None
 VERSION = None
@@ -87,7 +89,7 @@ class DumbTerminal(PtyTest):
 
     def test_characters_the_locale_lacks_show_as_question_marks(self):
         program = self.start(env={"TERM": "dumb", "LANG": "C"})
-        program.wait_screen(["??????? 1-? ?????"])
+        program.wait_screen([PROMPT1.encode("ascii", "replace").decode()])  # "??????? 1-? ?????"
         program.send(b"abc\n")
         self.assertEqual(program.status(), 106)
         program.drain()

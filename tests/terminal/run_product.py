@@ -3,12 +3,13 @@
 would start it and records how it ended and the terminal's modes before and after it.
 
 usage: run_product.py DIR PRODUCT [--stdin FILE] [--stdout FILE] [--before TEXT]
-                      [--stty SETTINGS...]
+                      [--ignore-sigint] [--stty SETTINGS...]
 
 DIR gets `before` and `after` (stty -g), `pid` (the program's process) and `status` (the exit
-code, or minus the signal that ended the program). TEXT, with Python's backslash escapes, is
-printed after the filler lines, right before the program. After the program the line "back in
-the shell" is printed."""
+code, or minus the signal that ended the program, and a line end). TEXT, with Python's
+backslash escapes, is printed after the filler lines, right before the program. With
+--ignore-sigint the program starts with SIGINT ignored, as after `trap '' INT` in a shell. After
+the program the line "back in the shell" is printed."""
 import codecs
 import argparse
 import os
@@ -31,6 +32,7 @@ def main():
     parser.add_argument("--stdin")
     parser.add_argument("--stdout")
     parser.add_argument("--before", default="")
+    parser.add_argument("--ignore-sigint", action="store_true")
     parser.add_argument("--stty", nargs="*", default=[])
     args = parser.parse_args()
 
@@ -49,6 +51,8 @@ def main():
     def defaults():
         for s in (signal.SIGINT, signal.SIGQUIT, signal.SIGTSTP):
             signal.signal(s, signal.SIG_DFL)
+        if args.ignore_sigint:
+            signal.signal(signal.SIGINT, signal.SIG_IGN)
         # Signals such as SIGQUIT dump core by default: none is wanted from a test.
         resource.setrlimit(resource.RLIMIT_CORE, (0, resource.getrlimit(resource.RLIMIT_CORE)[1]))
 
@@ -64,7 +68,7 @@ def main():
     print("back in the shell")
     sys.stdout.flush()
     with open(os.path.join(args.dir, "status"), "w") as f:
-        f.write(str(code))
+        f.write(f"{code}\n")
     signal.pause()
 
 

@@ -9,7 +9,10 @@ import signal
 import sys
 import unittest
 
-from pane import BACK, PROMPT1, PROMPT2, RESULT, Pane, product_pane
+from pane import BACK, Pane, product_pane
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from dialogue_texts import PROMPT1, PROMPT2, RESULT, RESULT_BYTES  # noqa: E402
 
 PRODUCT = None
 ESC = b"\x1b"
@@ -48,10 +51,10 @@ class Dialogue(ProductTest):
     def test_two_numbers_on_one_line_and_the_shell_after_the_cursor(self):
         pane = self.start()
         pane.wait_screen([PROMPT1])
-        self.assertEqual(pane.cursor(), (0, 1), "the read waits at the start of line 2")
+        self.assertEqual(pane.settled_cursor(), (0, 1), "the read waits at the start of line 2")
         pane.keys("2", "Space", "3", "Enter")
         pane.wait_screen([PROMPT1, "2 3", PROMPT2, RESULT + "6.0000"])
-        self.assertEqual(pane.cursor(), (0, 4))
+        self.assertEqual(pane.settled_cursor(), (0, 4))
         pane.keys("Enter")
         self.ends_normally(pane)
         pane.wait_screen([PROMPT1, "2 3", PROMPT2, RESULT + "6.0000", "", BACK])
@@ -155,7 +158,7 @@ class Screen(ProductTest):
         # At the left edge Backspace blanks the cell there and leaves the row above as it is.
         pane.keys("BSpace", "BSpace", "BSpace", "BSpace", "BSpace", "BSpace")
         pane.wait_screen([PROMPT1, "1" * 30])
-        self.assertEqual(pane.cursor(), (0, 2))
+        self.assertEqual(pane.settled_cursor(), (0, 2))
 
     def test_the_bottom_of_a_small_window_scrolls(self):
         pane = self.start(width=40, height=4)
@@ -164,7 +167,7 @@ class Screen(ProductTest):
         pane.wait_line(3, PROMPT2)
         pane.keys("3", "Enter")
         pane.wait_screen([PROMPT2, "3", RESULT + "6.0000"])
-        self.assertEqual(pane.cursor(), (0, 3))
+        self.assertEqual(pane.settled_cursor(), (0, 3))
         pane.keys("Enter")
         self.ends_normally(pane)
         # The line end of that Enter scrolled once more; the shell's line end after it too.
@@ -182,9 +185,9 @@ class Screen(ProductTest):
 
     def test_a_locale_that_is_not_utf8_shows_what_it_has(self):
         pane = self.start(env={"LANG": "C"})
-        pane.wait_line(1, "??????? 1-? ?????")
+        pane.wait_line(1, shown("ascii", PROMPT1))  # "??????? 1-? ?????"
         pane.text("2 3\r")
-        pane.wait_line(4, "????????? 6.0000")
+        pane.wait_line(4, shown("ascii", RESULT) + "6.0000")
         pane.keys("Enter")
         self.ends_normally(pane)
 
@@ -308,6 +311,19 @@ class Signals(ProductTest):
         self.assertEqual(pane.file("after"), pane.file("before"))
         pane.wait_screen([PROMPT1, "7", BACK])
 
+    def test_an_ignored_sigint_stays_ignored(self):
+        # Started as after `trap '' INT` in a shell: Ctrl+C does nothing, the dialogue goes on.
+        pane = self.start("--ignore-sigint")
+        pane.wait_line(1, PROMPT1)
+        pane.keys("1")
+        pane.wait_line(2, "1")  # before Ctrl+C, which flushes what the terminal holds unread
+        pane.keys("C-c", "2")
+        pane.wait_line(2, "12")
+        pane.keys("Space", "3", "Enter")
+        pane.wait_line(4, RESULT + "36.0000")
+        pane.keys("Enter")
+        self.ends_normally(pane)
+
     def test_sigterm_and_sighup_end_by_their_signal_with_the_terminal_restored(self):
         for ending in (signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT):
             with self.subTest(signal=ending.name):
@@ -392,7 +408,7 @@ class Redirects(ProductTest):
         self.ends_normally(pane)
         with open(out, "rb") as f:
             text = f.read()
-        self.assertIn(b"\x90\xa5\xa7\xe3\xab\xec\xe2\xa0\xe2  6.0000"[:10], text)
+        self.assertIn(RESULT_BYTES, text)
         self.assertIn(b"6.0000\r\n", text)
 
     def start_dir(self):

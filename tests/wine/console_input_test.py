@@ -8,12 +8,16 @@ import shlex
 import sys
 import tempfile
 
-import pane
 import winerun
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, '..', 'terminal'))
+sys.path.insert(0, os.path.join(HERE, '..', 'support'))
+import pane  # noqa: E402
+from dialogue_texts import PROMPT1_BYTES  # noqa: E402
 
 START_TIMEOUT_S = 30
 END_TIMEOUT_S = 10
-PROMPT1 = b'\x82\xa2\xa5\xa4\xa8\xe2\xa5 1-\xa5 \xe7\xa8\xe1\xab\xae\r\n'
 
 # (what it shows, the lines typed); each run's file and exit code are compared, not restated.
 CASES = [
@@ -36,14 +40,14 @@ def run(command, env, lines, scratch):
         except FileNotFoundError:
             return b''
 
-    with pane.Pane(redirected, 80, 24, env) as p:
-        p.wait(lambda _: file_bytes().startswith(PROMPT1), 'the first prompt in the file',
-               START_TIMEOUT_S)
+    with pane.recording_pane(redirected, 80, 24, env) as p:
+        p.wait(lambda: file_bytes().startswith(PROMPT1_BYTES + b'\r\n'),
+               'the first prompt in the file', START_TIMEOUT_S)
         for line in lines:
             if line:
-                p.send_text(line)
-            p.send('Enter')
-        code = p.wait_exit(END_TIMEOUT_S)
+                p.text(line)
+            p.keys('Enter')
+        code = p.status(END_TIMEOUT_S)
     return code, file_bytes()
 
 

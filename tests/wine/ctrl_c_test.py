@@ -7,8 +7,11 @@ import os
 import sys
 import tempfile
 
-import pane
 import winerun
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, '..', 'terminal'))
+import pane  # noqa: E402
 
 START_TIMEOUT_S = 30
 END_TIMEOUT_S = 10
@@ -21,12 +24,12 @@ def main():
         code_page_file = os.path.join(scratch, 'code-page')
         command = ['wine', launcher, '-cp', winerun.windows_path(code_page_file),
                    winerun.windows_path(exe)]
-        with pane.Pane(command, 80, 24, winerun.wine_environment()) as p:
+        with pane.recording_pane(command, 80, 24, winerun.wine_environment()) as p:
             p.wait_text('1-', START_TIMEOUT_S)
-            p.send('C-c')
+            p.keys('C-c')
             # Wine's default course ends the process with exit code 0; Windows ends it with
             # STATUS_CONTROL_C_EXIT. Either way it must end.
-            p.wait_exit(END_TIMEOUT_S)
+            p.status(END_TIMEOUT_S)
         with open(code_page_file) as f:
             code_page = f.read().strip()
     if code_page != CONSOLE_CODE_PAGE:

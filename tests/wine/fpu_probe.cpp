@@ -16,9 +16,9 @@ constexpr int REGISTER_DIGITS = 8;
 constexpr int LINE_CAPACITY = 64;
 
 product::INITFINALTABLE UNITS = {
-    product::UNIT_COUNT,
-    0,
-    {{product::SYSTEM_INIT, nullptr}, {nullptr, nullptr}, {nullptr, nullptr}}};
+    .TABLECOUNT = product::UNIT_COUNT,
+    .INITCOUNT = 0,
+    .PROCS = {{product::SYSTEM_INIT, nullptr}, {nullptr, nullptr}, {nullptr, nullptr}}};
 LPTOP_LEVEL_EXCEPTION_FILTER system_filter;
 
 volatile long double beyond_double = 1e400L;

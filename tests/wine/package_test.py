@@ -13,10 +13,13 @@ import zipfile
 
 import winerun
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
+from dialogue_texts import RESULT_BYTES  # noqa: E402
+
 PROGRAM = 'bin/product.exe'
 INPUT = b'2 3\n\n'
 GENERATOR = re.compile(r'^set\(CPACK_GENERATOR "([^"]*)"\)$', re.M)
-RESULT_LINE = b'\x90\xa5\xa7\xe3\xab\xec\xe2\xa0\xe2 6.0000\r\n'
+RESULT_LINE = RESULT_BYTES + b'6.0000\r\n'
 
 
 def pack(cpack, config, scratch):

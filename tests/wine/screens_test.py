@@ -4,11 +4,15 @@ a pane of the same size, shows the same cells at each checkpoint and ends with t
 usage: screens_test.py LAUNCHER_EXE PRODUCT_EXE LINUX_PRODUCT [SCENARIO...]
 """
 import concurrent.futures
+import os
 import re
 import sys
 
-import pane
 import winerun
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, '..', 'terminal'))
+import pane  # noqa: E402
 
 START_TIMEOUT_S = 30  # Wine's first start in a fresh prefix is slow
 STEP_TIMEOUT_S = 10
@@ -119,16 +123,17 @@ def run_side(command, env, width, height, steps, reference=None):
     """Runs one side: its screens at the checkpoints, its exit code, the digit counts of its
     report addresses and, against reference, the other side's screens, the mismatches."""
     shots, mismatches, digits = [], [], set()
-    with pane.Pane(command, width, height, env) as p:
+    with pane.recording_pane(command, width, height, env) as p:
         timeout = START_TIMEOUT_S
         for kind, arg in steps:
             if kind == 'keys':
-                p.send(*arg)
+                for key in arg:  # one send-keys each, as a person types them
+                    p.keys(key)
             elif kind == 'text':
-                p.send_text(arg)
+                p.text(arg)
             else:
                 if kind == 'exit':
-                    p.wait_exit(timeout)
+                    p.status(timeout)
                 elif kind == 'gone':
                     p.wait_gone(arg, timeout)
                 else:
@@ -137,7 +142,7 @@ def run_side(command, env, width, height, steps, reference=None):
                 if reference:
                     want = reference[len(shots)]
                     try:
-                        p.wait(lambda q: seen(q, ended) == want, 'the Linux screen',
+                        p.wait(lambda: seen(p, ended) == want, 'the Linux screen',
                                STEP_TIMEOUT_S)
                     except pane.Timeout:
                         mismatches.append((checkpoint_name(kind, arg), want, seen(p, ended)))

@@ -13,7 +13,6 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, '..', 'terminal'))
-import pane  # noqa: E402
 import terminal_test  # noqa: E402
 import winerun  # noqa: E402
 
@@ -56,23 +55,6 @@ WINE_FAULTY_KEYS = {
 CLEAR_TERMINAL = r"printf '\033[H\033[2J' > /dev/tty"
 
 
-STILL_POLLS = 5
-
-
-def settled_cursor(read_cursor):
-    """Wine's console moves the terminal's cursor a moment after it paints the cells, where the
-    Linux build does both in one write: a cursor read waits until the screen has settled."""
-    def cursor(self):
-        seen = []
-
-        def still():
-            seen.append((self.lines(), read_cursor(self)))
-            return len(seen) > STILL_POLLS and all(s == seen[-1] for s in seen[-STILL_POLLS:])
-
-        self.wait(still, 'the screen and the cursor to settle')
-        return seen[-1][1]
-    return cursor
-
 
 def product_command(scratch, launcher, exe):
     """A script that the terminal tests run as their program: product.exe under Wine."""
@@ -103,7 +85,6 @@ def main():
     launcher, exe = sys.argv[1:3]
     with tempfile.TemporaryDirectory() as scratch:
         terminal_test.PRODUCT = product_command(scratch, launcher, exe)
-        pane.Pane.cursor = settled_cursor(pane.Pane.cursor)
         skip_for_windows()
         program = unittest.main(module=terminal_test, argv=[sys.argv[0], *sys.argv[3:]],
                                 verbosity=2, exit=False)
