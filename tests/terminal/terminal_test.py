@@ -334,18 +334,23 @@ class Signals(ProductTest):
                 self.assertEqual(pane.file("after"), pane.file("before"))
                 pane.wait_screen([PROMPT1, BACK])
 
-    def test_ctrl_z_suspends_and_fg_repaints(self):
+    def stopped_in_a_shell(self):
+        """The program run from an interactive shell, 2 typed, then stopped by Ctrl+Z. Gives the
+        pane and the file for the modes after the program; the shell saved them before it."""
         pane = Pane("bash --norc --noprofile -i")
         self.addCleanup(pane.close)
         pane.wait(lambda: pane.line(1), "the shell's prompt")
         before = os.path.join(pane.dir, "before")
-        after = os.path.join(pane.dir, "after")
         pane.text(f"stty -g > {before}; clear; {PRODUCT}\r")
         pane.wait_screen([PROMPT1])
         pane.keys("2")
         pane.wait_line(2, "2")
         pane.keys("C-z")
         pane.wait(lambda: any("Stopped" in line for line in pane.lines()), "the job to stop")
+        return pane, os.path.join(pane.dir, "after")
+
+    def test_ctrl_z_suspends_and_fg_repaints(self):
+        pane, after = self.stopped_in_a_shell()
         pane.text("stty -a | grep -o -- ' icanon' ; echo cooked\r")
         pane.wait(lambda: any(line == " icanon" for line in pane.lines()),
                   "canonical input while stopped")
@@ -360,22 +365,10 @@ class Signals(ProductTest):
         pane.wait(lambda: pane.file("after"), "the modes after the program")
         self.assertEqual(pane.file("after"), pane.file("before"))
 
-
     def test_a_suspended_program_ends_at_once_by_the_signal_of_the_shells_kill(self):
         for kill, notice in (("kill %1", "Terminated"), ("kill -HUP %1", "Hangup")):
             with self.subTest(kill=kill):
-                pane = Pane("bash --norc --noprofile -i")
-                self.addCleanup(pane.close)
-                pane.wait(lambda: pane.line(1), "the shell's prompt")
-                before = os.path.join(pane.dir, "before")
-                after = os.path.join(pane.dir, "after")
-                pane.text(f"stty -g > {before}; clear; {PRODUCT}\r")
-                pane.wait_screen([PROMPT1])
-                pane.keys("2")
-                pane.wait_line(2, "2")
-                pane.keys("C-z")
-                pane.wait(lambda: any("Stopped" in line for line in pane.lines()),
-                          "the job to stop")
+                pane, after = self.stopped_in_a_shell()
                 screen = pane.lines()
                 stopped = screen[:next(i for i, line in enumerate(screen) if "Stopped" in line) + 1]
                 pane.text(f"{kill}\r")
