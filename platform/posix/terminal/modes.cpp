@@ -77,11 +77,26 @@ void handle(int signal, void (*handler)(int), int flags) {
   posix_calls.sigaction(signal, &action, nullptr);
 }
 
-// Raw mode (when the console reads keys) and the keyboard protocol; the screen is repainted,
-// since what the terminal shows is someone else's work until now.
-void take() {
+bool measure_size;  // the terminal tells no size: the question asks where the far corner is
+
+// Raw mode when the console reads keys, and the start-up question the first time, whose
+// answers come in raw mode.
+void enter_modes() {
   held = 1;
-  if (mode_fd >= 0) enter_raw_mode();
+  if (mode_fd < 0) return;
+  enter_raw_mode();
+  static bool asked = false;
+  if (asked) return;
+  asked = true;
+  keyboard_protocol_start(mode_fd, watched_fd);
+  terminal_question_ask(mode_fd, watched_fd, measure_size);
+}
+
+// The keyboard protocol comes back, and the screen is repainted, since what the terminal shows
+// is someone else's work until now; a resume noted before is acted on with it.
+void take() {
+  resumed = 0;
+  enter_modes();
   keyboard_protocol_resume();
   mirror_repaint();
 }
@@ -89,8 +104,9 @@ void take() {
 }  // namespace
 
 // The handlers come first, so that no signal finds the terminal raw and nobody to restore it.
-void terminal_modes_start(int screen_fd, int input_fd) {
+void terminal_modes_start(int screen_fd, int input_fd, bool measure) {
   watched_fd = screen_fd;
+  measure_size = measure;
   for (int fatal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
     handle(fatal, end_by_signal, SA_RESETHAND | SA_NODEFER);
   if (input_fd >= 0) handle(SIGTSTP, suspend, SA_RESTART);
@@ -98,9 +114,7 @@ void terminal_modes_start(int screen_fd, int input_fd) {
   handle(SIGWINCH, note_resize, SA_RESTART);
   if (input_fd >= 0 && posix_calls.tcgetattr(input_fd, &saved_modes) == 0) mode_fd = input_fd;
   posix_before_signal_end = terminal_give_back;
-  if (terminal_owner(screen_fd) != TerminalOwner::process) return;
-  held = 1;
-  if (mode_fd >= 0) enter_raw_mode();
+  if (terminal_owner(screen_fd) == TerminalOwner::process) enter_modes();
 }
 
 // Without modes started (a mirror or input under test) there is no job control to follow.

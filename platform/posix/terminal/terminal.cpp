@@ -99,13 +99,11 @@ void terminal_attach() {
   // With standard output elsewhere the echo of typed keys would have nowhere to go: standard
   // input then stays a character device read a line at a time, echoed by the terminal.
   const bool keys = input && output;
-  terminal_modes_start(screen_fd, keys ? STD_IN : -1);
   Size size = told_size(screen_fd);
+  terminal_modes_start(screen_fd, keys ? STD_IN : -1, size.width == 0);
   BYTE typed[TYPED_AHEAD];
   MeasuredSize measured;
   if (keys && terminal_held()) {
-    keyboard_protocol_start(STD_IN, screen_fd);
-    terminal_question_ask(STD_IN, screen_fd, size.width == 0);
     measured = terminal_question_await_size(typed);
     if (size.width == 0) size = {measured.columns, measured.rows};
   }
