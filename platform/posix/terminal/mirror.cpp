@@ -136,8 +136,22 @@ Shown& shown_at(int x, int y) {
   return shown[static_cast<std::size_t>(y) * posix_console::size().X + x];
 }
 
+// A few cells that the terminal already shows, in the colours it draws with, are shorter sent
+// again than stepped over by cursor addressing: the cursor then moves over them by writing them.
+void write_over_gap(int x, int y) {
+  constexpr int MOST_GAP = 2;  // cells; cursor addressing takes six bytes or more
+  if (y != at_y || at_x == NOT_KNOWN || x <= at_x || x - at_x > MOST_GAP) return;
+  for (int gap = at_x; gap < x; ++gap) {
+    const Shown& s = shown_at(gap, y);
+    if (s.ch == UNKNOWN || s.attribute != drawn_attribute) return;
+  }
+  char bytes[MAX_CHARACTER_BYTES];
+  for (; at_x < x; ++at_x) put(bytes, encode_cell(encoding, shown_at(at_x, y).ch, bytes));
+}
+
 void draw(int x, int y, CHAR_INFO cell) {
   cursor_owned = true;
+  if (cell.Attributes == drawn_attribute) write_over_gap(x, y);
   move_to(x, y);
   set_colours(cell.Attributes);
   char bytes[MAX_CHARACTER_BYTES];
