@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -297,13 +298,21 @@ TEST(ValRealAgainstX87, EveryExponent) {
   }
 }
 
-// ---- The chains
-
-long double value_of(Real x) {
-  if (exact::is_zero(x)) return 0;
-  return from_fields(x.significand, static_cast<std::uint16_t>(x.exponent + exact::EXPONENT_BIAS +
-                                                               exact::SIGNIFICAND_BITS - 1));
+// Mantissas on either side of 2^64, where the unit starts rounding, and of 2^68 / 10, from where
+// a digit rounds away, with every kind of digit after them.
+TEST(ValRealAgainstX87, MantissasAtTheirBoundaries) {
+  for (std::string prefix :
+       {"18446744073709551", "29514790517935282", "2951479051793528", "9999999"})
+    for (int middle = 0; middle < 1000; ++middle)
+      for (const char* tail : {"", "0", "5", "9", "4999", "50001", ".5", "99999999999999999999"}) {
+        char digits[8];
+        std::snprintf(digits, sizeof digits, "%03d", middle);
+        const std::string difference = val_real_difference(prefix + digits + tail);
+        ASSERT_TRUE(difference.empty()) << difference;
+      }
 }
+
+// ---- The chains
 
 // Significands next to where the four-step patterns change, and where the next four steps land
 // next to them: the products of ten four times land there from about m·2^shift/625 (shift 9 or
@@ -350,20 +359,23 @@ void compare_quotients(Real x, Real floor) {
   Real ours[exact::QUOTIENT_RING];
   long double theirs[exact::QUOTIENT_RING];
   const int n = exact::quotients_above(x, floor, ours);
-  ASSERT_EQ(n, x87_quotients(value_of(x), value_of(floor), theirs)) << hex20(value_of(x));
+  ASSERT_EQ(n, x87_quotients(exact::value_of(x), exact::value_of(floor), theirs))
+      << hex20(exact::value_of(x));
   for (int k = n > exact::QUOTIENT_RING ? n - exact::QUOTIENT_RING : 0; k < n; ++k)
-    ASSERT_EQ(hex20(value_of(ours[k % exact::QUOTIENT_RING])),
+    ASSERT_EQ(hex20(exact::value_of(ours[k % exact::QUOTIENT_RING])),
               hex20(theirs[k % exact::QUOTIENT_RING]))
-        << hex20(value_of(x)) << " quotient " << k;
+        << hex20(exact::value_of(x)) << " quotient " << k;
 }
 
 void compare_products(Real x, Real limit, std::int32_t most) {
   std::int32_t our_steps, their_steps = 0;
   const Real ours = exact::tenfold_below(x, limit, most, our_steps);
-  long double theirs = value_of(x);
-  for (; their_steps < most && theirs < value_of(limit); ++their_steps) theirs *= extended::TEN;
-  ASSERT_EQ(our_steps, their_steps) << hex20(value_of(x));
-  ASSERT_EQ(hex20(value_of(ours)), hex20(theirs)) << hex20(value_of(x)) << " most " << most;
+  long double theirs = exact::value_of(x);
+  for (; their_steps < most && theirs < exact::value_of(limit); ++their_steps)
+    theirs *= extended::TEN;
+  ASSERT_EQ(our_steps, their_steps) << hex20(exact::value_of(x));
+  ASSERT_EQ(hex20(exact::value_of(ours)), hex20(theirs))
+      << hex20(exact::value_of(x)) << " most " << most;
 }
 
 TEST(ChainsAgainstX87, QuotientsNextToBreakpoints) {

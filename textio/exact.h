@@ -6,6 +6,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace exact {
 
@@ -36,6 +37,21 @@ constexpr Real from_fields(std::uint64_t significand, int exponent_field) {
   const int field = exponent_field == 0 ? 1 : exponent_field;
   return {significand << shift, field - EXPONENT_BIAS - (SIGNIFICAND_BITS - 1) - shift};
 }
+
+// A value of the format's normal range, stored.
+inline long double value_of(Real x) {
+  std::uint8_t image[sizeof(long double)] = {};
+  const std::uint16_t field =
+      static_cast<std::uint16_t>(x.exponent + EXPONENT_BIAS + SIGNIFICAND_BITS - 1);
+  std::memcpy(image, &x.significand, SIGNIFICAND_BYTES);
+  std::memcpy(image + SIGNIFICAND_BYTES, &field, sizeof field);
+  long double v;
+  std::memcpy(&v, image, sizeof v);
+  return v;
+}
+
+// A limit no value reaches.
+inline constexpr Real ABOVE_ALL = {INTEGER_BIT, INT32_MAX / 2};
 
 // A constant the compiler computed in the 80-bit format (non-negative and finite).
 constexpr Real of(long double value) {

@@ -33,9 +33,10 @@ constexpr int pattern_of(const Breaks& b, std::uint64_t m) {
 
 // Whether m lies within `below` under or BAND over a breakpoint after the first.
 constexpr bool near(const Breaks& b, std::uint64_t m, std::uint64_t below) {
-  bool any = false;
-  for (int i = 1; i < PATTERNS; ++i) any |= m - (b[i] - below - BAND) <= below + 2 * BAND;
-  return any;
+  static_assert(PATTERNS == 5);
+  const std::uint64_t span = below + 2 * BAND;
+  return (m - (b[1] - below - BAND) <= span) | (m - (b[2] - below - BAND) <= span) |
+         (m - (b[3] - below - BAND) <= span) | (m - (b[4] - below - BAND) <= span);
 }
 
 // A significand inside each pattern's span, far from its ends.
@@ -153,6 +154,14 @@ static_assert([] {
     if (p.exponent_step - STEPS >= LOW_BITS) return false;
   return true;
 }());
+// Only the last pattern takes the larger shift, so one comparison tells the high part's factor.
+constexpr int WIDE = PATTERNS - 1;
+static_assert([] {
+  for (int p = 0; p < WIDE; ++p)
+    if (MULTIPLICATION_PATTERNS[p].multiplier != MULTIPLICATION_PATTERNS[0].multiplier)
+      return false;
+  return MULTIPLICATION_PATTERNS[WIDE].multiplier != MULTIPLICATION_PATTERNS[0].multiplier;
+}());
 
 constexpr auto multiplication_table() {
   std::array<std::array<std::uint16_t, LOW_MASK + 1>, PATTERNS> table{};
@@ -195,28 +204,33 @@ int quotients_above(Real x, Real floor, Real (&ring)[QUOTIENT_RING]) {
 Real tenfold_below(Real x, Real limit, std::int32_t most, std::int32_t& steps) {
   // Four steps stay below limit from x < 2^(exponent + 64) ≤ 2^-15 × limit on: 10^4 < 2^14.
   constexpr int FAR = 15;
-  steps = 0;
+  std::int32_t done = 0;
   std::uint64_t m = x.significand;
   if (x.exponent <= limit.exponent - FAR && most >= STEPS && !near(MULTIPLICATION_BREAKS, m, 0)) {
     // The pattern of the next four steps is read from the exact high part of their product, which
     // the low part raises by at most LOW_MOST: while that span clears the breakpoints, it is the
     // pattern of the whole product.
-    int p = pattern_of(MULTIPLICATION_BREAKS, m);
+    const std::uint16_t* row = MULTIPLICATION_TABLE[pattern_of(MULTIPLICATION_BREAKS, m)].data();
+    bool wide = m >= MULTIPLICATION_BREAKS[WIDE];
     std::int32_t exponent = x.exponent;
+    constexpr MultiplicationPattern NARROW_PATTERN = MULTIPLICATION_PATTERNS[0],
+                                    WIDE_PATTERN = MULTIPLICATION_PATTERNS[WIDE];
     for (;;) {
-      const std::uint64_t high = (m >> LOW_BITS) * MULTIPLICATION_PATTERNS[p].multiplier;
-      const std::uint64_t low = MULTIPLICATION_TABLE[p][m & LOW_MASK];
-      exponent += MULTIPLICATION_PATTERNS[p].exponent_step;
-      steps += STEPS;
-      m = high + low;
-      if (exponent > limit.exponent - FAR || steps + STEPS > most ||
+      const std::uint64_t high =
+          (m >> LOW_BITS) * (wide ? WIDE_PATTERN.multiplier : NARROW_PATTERN.multiplier);
+      m = high + row[m & LOW_MASK];
+      exponent += wide ? WIDE_PATTERN.exponent_step : NARROW_PATTERN.exponent_step;
+      done += STEPS;
+      if (exponent > limit.exponent - FAR || done + STEPS > most ||
           near(MULTIPLICATION_BREAKS, high, LOW_MOST))
         break;
-      p = pattern_of(MULTIPLICATION_BREAKS, high);
+      row = MULTIPLICATION_TABLE[pattern_of(MULTIPLICATION_BREAKS, high)].data();
+      wide = high >= MULTIPLICATION_BREAKS[WIDE];
     }
     x = {m, exponent};
   }
-  for (; steps < most && less(x, limit); ++steps) x = tenfold(x);
+  for (; done < most && less(x, limit); ++done) x = tenfold(x);
+  steps = done;
   return x;
 }
 
