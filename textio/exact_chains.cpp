@@ -62,20 +62,21 @@ constexpr std::uint64_t FIFTH_POWER = 625;  // 5^STEPS
 
 struct DivisionPattern {
   std::uint64_t factors[STEPS];  // c of each step
-  int shift;                     // log2 of their product
-  int exponent_step;
+  int shifts[STEPS];             // log2 of the product of the first k + 1 factors
+  int exponent_steps[STEPS];     // over the first k + 1 steps
 };
 
 constexpr std::array<DivisionPattern, PATTERNS> division_patterns() {
   std::array<DivisionPattern, PATTERNS> all{};
   for (int p = 0; p < PATTERNS; ++p) {
     Real x{inside(DIVISION_BREAKS, p), 0};
+    int shift = 0, exponent_step = 0;
     for (int k = 0; k < STEPS; ++k) {
       const bool by_four = x.significand >= TENTH_BY_FOUR;
       all[p].factors[k] = by_four ? 4 : 8;
-      all[p].shift += by_four ? 2 : 3;
+      all[p].shifts[k] = shift += by_four ? 2 : 3;
       const Real next = tenth(x);
-      all[p].exponent_step += next.exponent - x.exponent;
+      all[p].exponent_steps[k] = exponent_step += next.exponent - x.exponent;
       x = next;
     }
   }
@@ -83,28 +84,34 @@ constexpr std::array<DivisionPattern, PATTERNS> division_patterns() {
 }
 constexpr auto DIVISION_PATTERNS = division_patterns();
 
-// m = 625·q + r gives four quotients (q << shift) + G(r): the multiples of 625 pass exactly.
+constexpr std::uint64_t fifth_power(int k) { return k == 0 ? 1 : 5 * fifth_power(k - 1); }
+
+// m = 5^k·q + r gives the k-th quotient (q << shift) + G(r): the multiples of 5^k pass exactly.
+template <int K>
 constexpr auto division_table() {
-  std::array<std::array<std::uint16_t, FIFTH_POWER>, PATTERNS> table{};
+  std::array<std::array<std::uint16_t, fifth_power(K)>, PATTERNS> table{};
   for (int p = 0; p < PATTERNS; ++p)
-    for (std::uint64_t r = 0; r < FIFTH_POWER; ++r) {
+    for (std::uint64_t r = 0; r < fifth_power(K); ++r) {
       std::uint64_t g = r;
-      for (std::uint64_t c : DIVISION_PATTERNS[p].factors) g = (c * g + 2) / 5;
+      for (int k = 0; k < K; ++k) g = (DIVISION_PATTERNS[p].factors[k] * g + 2) / 5;
       table[p][r] = static_cast<std::uint16_t>(g);
     }
   return table;
 }
-constexpr auto DIVISION_TABLE = division_table();
+template <int K>
+constexpr auto DIVISION_TABLE = division_table<K>();
 
 // The breakpoints of division need no band: from m = 5^k·2^j the quotients are exact and reach
 // 1.25 × 2^63 itself, and from one unit less every step rounds strictly below it.
-Real tenth4(Real x) {
-  const std::uint64_t m = x.significand;
-  const int p = pattern_of(DIVISION_BREAKS, m);
-  const std::uint64_t q = m / FIFTH_POWER, r = m - q * FIFTH_POWER;
-  return {(q << DIVISION_PATTERNS[p].shift) + DIVISION_TABLE[p][r],
-          x.exponent + DIVISION_PATTERNS[p].exponent_step};
+template <int K>
+Real quotient(Real x, int p) {
+  constexpr std::uint64_t POWER = fifth_power(K);
+  const std::uint64_t q = x.significand / POWER, r = x.significand - q * POWER;
+  return {(q << DIVISION_PATTERNS[p].shifts[K - 1]) + DIVISION_TABLE<K>[p][r],
+          x.exponent + DIVISION_PATTERNS[p].exponent_steps[K - 1]};
 }
+
+Real tenth4(Real x) { return quotient<STEPS>(x, pattern_of(DIVISION_BREAKS, x.significand)); }
 
 // Multiplication: 5·m needs a third bit of shift from m = 0.8 × 2^64 on, so after k steps where
 // m·(4/5)^k, brought back into [2^63, 2^64), passes 0.8 × 2^64.
@@ -120,15 +127,14 @@ constexpr Breaks multiplication_breaks() {
 }
 constexpr Breaks MULTIPLICATION_BREAKS = multiplication_breaks();
 
-// m = 2^LOW_BITS·h + l gives four products 625·2^(LOW_BITS − shift)·h + G(l): the high part
-// passes exactly as long as its last bit stays above the shifts, which keeps its parity out of
-// the ties.
-constexpr int LOW_BITS = 11;
-constexpr std::uint64_t LOW_MASK = (1u << LOW_BITS) - 1;
+// m = 2^k·h + l gives four products 625·2h + G(l), where k is one more than the pattern's shift
+// (the four shifts' sum): the high part passes exactly, its last bit above the shifts keeping its
+// parity out of the ties.
+constexpr std::uint64_t HIGH_FACTOR = 2 * FIFTH_POWER;
 
 struct MultiplicationPattern {
   int shifts[STEPS];
-  std::uint64_t multiplier;  // 625 << (LOW_BITS − shift)
+  int low_bits;  // k
   int exponent_step;
 };
 
@@ -143,30 +149,29 @@ constexpr std::array<MultiplicationPattern, PATTERNS> multiplication_patterns() 
       shift += all[p].shifts[k];
       x = next;
     }
-    all[p].multiplier = FIFTH_POWER << (LOW_BITS - shift);
+    all[p].low_bits = shift + 1;
     all[p].exponent_step = STEPS + shift;
   }
   return all;
 }
 constexpr auto MULTIPLICATION_PATTERNS = multiplication_patterns();
-static_assert([] {
-  for (const auto& p : MULTIPLICATION_PATTERNS)
-    if (p.exponent_step - STEPS >= LOW_BITS) return false;
-  return true;
-}());
-// Only the last pattern takes the larger shift, so one comparison tells the high part's factor.
+
+// Only the last pattern takes the larger shift, so one comparison tells the split; the rows of
+// the table follow one another, each as long as its low part takes.
 constexpr int WIDE = PATTERNS - 1;
+constexpr MultiplicationPattern NARROW_PATTERN = MULTIPLICATION_PATTERNS[0],
+                                WIDE_PATTERN = MULTIPLICATION_PATTERNS[WIDE];
 static_assert([] {
   for (int p = 0; p < WIDE; ++p)
-    if (MULTIPLICATION_PATTERNS[p].multiplier != MULTIPLICATION_PATTERNS[0].multiplier)
-      return false;
-  return MULTIPLICATION_PATTERNS[WIDE].multiplier != MULTIPLICATION_PATTERNS[0].multiplier;
+    if (MULTIPLICATION_PATTERNS[p].low_bits != NARROW_PATTERN.low_bits) return false;
+  return WIDE_PATTERN.low_bits == NARROW_PATTERN.low_bits + 1;
 }());
+constexpr std::size_t ROW = std::size_t{1} << NARROW_PATTERN.low_bits;
 
 constexpr auto multiplication_table() {
-  std::array<std::array<std::uint16_t, LOW_MASK + 1>, PATTERNS> table{};
+  std::array<std::uint16_t, (WIDE + 2) * ROW> table{};
   for (int p = 0; p < PATTERNS; ++p)
-    for (std::uint64_t l = 0; l <= LOW_MASK; ++l) {
+    for (std::uint64_t l = 0; l < (std::uint64_t{1} << MULTIPLICATION_PATTERNS[p].low_bits); ++l) {
       std::uint64_t g = l;
       for (int s : MULTIPLICATION_PATTERNS[p].shifts) {
         const std::uint64_t five = 5 * g, half = 1ull << (s - 1),
@@ -174,35 +179,49 @@ constexpr auto multiplication_table() {
         g = five >> s;
         g += dropped > half || (dropped == half && (g & 1) != 0);
       }
-      table[p][l] = static_cast<std::uint16_t>(g);
+      table[p * ROW + l] = static_cast<std::uint16_t>(g);
     }
   return table;
 }
 constexpr auto MULTIPLICATION_TABLE = multiplication_table();
 constexpr std::uint64_t LOW_MOST = [] {
   std::uint64_t most = 0;
-  for (const auto& row : MULTIPLICATION_TABLE)
-    for (std::uint64_t g : row) most = g > most ? g : most;
+  for (std::uint64_t g : MULTIPLICATION_TABLE) most = g > most ? g : most;
   return most;
 }();
 
 }  // namespace
 
 int quotients_above(Real x, Real floor, Real (&ring)[QUOTIENT_RING]) {
-  // Four quotients may be passed over while more than a ring's turn of them follows: 10^22 is
-  // below 2^74, so from x ≥ 2^(74 + 1) × floor on.
+  // Four quotients may be passed over while a ring's turn of them follows: x / 10^21 lies above
+  // floor from x > 2^74 × floor on (10^21 < 2^70), so from an exponent 75 above floor's.
   constexpr int FAR = 75;
   int n = 0;
   for (; x.exponent >= floor.exponent + FAR; n += STEPS) x = tenth4(x);
-  for (int at = n % QUOTIENT_RING; less(floor, x); ++n, at = at + 1 == QUOTIENT_RING ? 0 : at + 1) {
-    ring[at] = x;
-    x = tenth(x);
+  // Then every quotient is kept, four at a time, each from x on its own.
+  int at = n % QUOTIENT_RING;
+  auto keep = [&](Real q) {
+    ring[at] = q;
+    at = at + 1 == QUOTIENT_RING ? 0 : at + 1;
+    ++n;
+  };
+  while (less(floor, x)) {
+    const int p = pattern_of(DIVISION_BREAKS, x.significand);
+    const Real next[STEPS] = {quotient<1>(x, p), quotient<2>(x, p), quotient<3>(x, p),
+                              quotient<4>(x, p)};
+    keep(x);
+    for (int k = 0; k < STEPS - 1; ++k) {
+      if (!less(floor, next[k])) return n;
+      keep(next[k]);
+    }
+    x = next[STEPS - 1];
   }
   return n;
 }
 
 Real tenfold_below(Real x, Real limit, std::int32_t most, std::int32_t& steps) {
-  // Four steps stay below limit from x < 2^(exponent + 64) ≤ 2^-15 × limit on: 10^4 < 2^14.
+  // Four steps stay below limit from an exponent 15 below limit's on: there x < 2^-14 × limit,
+  // and 10^4 < 2^14.
   constexpr int FAR = 15;
   std::int32_t done = 0;
   std::uint64_t m = x.significand;
@@ -210,21 +229,19 @@ Real tenfold_below(Real x, Real limit, std::int32_t most, std::int32_t& steps) {
     // The pattern of the next four steps is read from the exact high part of their product, which
     // the low part raises by at most LOW_MOST: while that span clears the breakpoints, it is the
     // pattern of the whole product.
-    const std::uint16_t* row = MULTIPLICATION_TABLE[pattern_of(MULTIPLICATION_BREAKS, m)].data();
+    const std::uint16_t* row = &MULTIPLICATION_TABLE[pattern_of(MULTIPLICATION_BREAKS, m) * ROW];
     bool wide = m >= MULTIPLICATION_BREAKS[WIDE];
     std::int32_t exponent = x.exponent;
-    constexpr MultiplicationPattern NARROW_PATTERN = MULTIPLICATION_PATTERNS[0],
-                                    WIDE_PATTERN = MULTIPLICATION_PATTERNS[WIDE];
     for (;;) {
-      const std::uint64_t high =
-          (m >> LOW_BITS) * (wide ? WIDE_PATTERN.multiplier : NARROW_PATTERN.multiplier);
-      m = high + row[m & LOW_MASK];
+      const int bits = wide ? WIDE_PATTERN.low_bits : NARROW_PATTERN.low_bits;
+      const std::uint64_t high = (m >> bits) * HIGH_FACTOR;
+      m = high + row[m & ((std::uint64_t{1} << bits) - 1)];
       exponent += wide ? WIDE_PATTERN.exponent_step : NARROW_PATTERN.exponent_step;
       done += STEPS;
       if (exponent > limit.exponent - FAR || done + STEPS > most ||
           near(MULTIPLICATION_BREAKS, high, LOW_MOST))
         break;
-      row = MULTIPLICATION_TABLE[pattern_of(MULTIPLICATION_BREAKS, high)].data();
+      row = &MULTIPLICATION_TABLE[pattern_of(MULTIPLICATION_BREAKS, high) * ROW];
       wide = high >= MULTIPLICATION_BREAKS[WIDE];
     }
     x = {m, exponent};

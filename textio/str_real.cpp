@@ -2,6 +2,7 @@
 // unit rounds (quotients by ten, products by ten, sums with the correction), computed exactly in
 // integers (exact.h), so that the text is the unit's to the last noise digit.
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "textio/control_bytes.h"
@@ -9,6 +10,7 @@
 #include "textio/extended.h"
 #include "textio/far_digits.h"
 #include "textio/real_text.h"
+#include "textio/wide.h"
 
 namespace product {
 
@@ -45,12 +47,17 @@ constexpr RealType REALTYPES[REALTYPE_COUNT] = {
     real_type(25, 10, 0, CORRECTION_EXTENDED), real_type(25, 10, 6, CORRECTION_EXTENDED),
 };
 
+// A type's digits fill its maximum length less the exponent, the sign slot and the point; the
+// exponent's own length holds "E" and its sign before its digits.
+constexpr int SIGN_AND_POINT = 2;
+constexpr int EXPONENT_MARKS = 2;
+
 // The most digits a type can ask for, and the half units that round at each last digit:
 // half / 10^budget, the power exact.
 constexpr int MOST_BUDGET = 23;
 static_assert([] {
   for (const RealType& t : REALTYPES)
-    if (t.maxlength - t.explength - 2 > MOST_BUDGET) return false;
+    if (t.maxlength - t.explength - SIGN_AND_POINT > MOST_BUDGET) return false;
   return true;
 }());
 constexpr std::array<Real, MOST_BUDGET + 1> ADDENDS = [] {
@@ -101,7 +108,6 @@ void ROUNDSTR(Digits& s, int position) {
   } while (carry != 0);
 }
 
-// A digit of ten arises next to a rounding boundary: it is a zero and a carry.
 constexpr std::uint64_t DIGIT_BASE = 10;
 
 // The `count` decimal digits of n, most significant first, none of them above 9.
@@ -113,22 +119,24 @@ void put_digits(Digits& s, std::uint64_t n, int count) {
   s.last += count;
 }
 
+// A digit of ten arises next to a rounding boundary: it is a zero and a carry. (The character
+// is that of the digit modulo 256, as the unit's integer store would give it.)
 void Digits::put(std::uint64_t digit) {
-  if (digit >= DIGIT_BASE) {
-    slot[++last] = static_cast<std::uint8_t>('0' + digit - DIGIT_BASE);
+  slot[++last] = static_cast<std::uint8_t>('0' + digit);
+  if (slot[last] > '9') {
+    slot[last] = static_cast<std::uint8_t>(slot[last] - DIGIT_BASE);
     ROUNDSTR(*this, last - 1);
-  } else {
-    slot[++last] = static_cast<std::uint8_t>('0' + digit);
   }
 }
 
 // The integer digits: each quotient less ten times the whole part of the next (more significant)
 // one, from the most significant down, as far as the budget goes; the first digit not produced
 // rounds, with the correction added.
+// From 2^80 on the ring of quotients wraps, and the digits may be certain without the chain.
+constexpr std::int32_t FAR_ABOVE = 80 - (exact::SIGNIFICAND_BITS - 1);
+
 void GETINTPART(Digits& s, Real value, const RealType& type) {
-  // From 2^80 on the ring wraps, and the digits may be certain without the chain.
-  constexpr std::int32_t FAR = 80 - (exact::SIGNIFICAND_BITS - 1);
-  if (value.exponent >= FAR) {
+  if (value.exponent >= FAR_ABOVE) {
     const int wanted = s.budget < exact::FAR_DIGITS_MOST ? s.budget : exact::FAR_DIGITS_MOST;
     exact::FarInteger far;
     if (exact::far_integer_digits(value, wanted, type.below_one, type.correction, far)) {
@@ -161,15 +169,61 @@ void GETINTPART(Digits& s, Real value, const RealType& type) {
   if (!exact::less(rest, FIVE)) ROUNDSTR(s, s.last);
 }
 
+// Far below the tenth (2^-15 of it: four products by ten or more) the digits of the exponent
+// form may be certain without the chain.
+constexpr std::int32_t FAR_BELOW = 15;
+
+void cap_budget(Digits& s, std::int32_t decimals) {
+  if (decimals >= 0 && s.budget > decimals) s.budget = decimals;
+}
+
+// Below 0.99 × 10^-n the next n products by ten stay below 1, whatever their roundings
+// ((1 + 2^-64)^n differs from 1 by far less): n zeros.
+constexpr std::array<Real, MOST_BUDGET + 1> ZEROS_BELOW = [] {
+  std::array<Real, MOST_BUDGET + 1> below{};
+  long double power = 1;
+  for (Real& b : below) {
+    b = exact::of(0.99L / power);
+    power *= 10;
+  }
+  return below;
+}();
+
+void put_zeros(Digits& s, std::int32_t count) {
+  std::memset(s.slot + s.last + 1, '0', static_cast<std::size_t>(count));
+  s.last += count;
+}
+
+// A fraction below 1 that is a multiple of 2^-61, in units of 2^-64. From there on every product
+// by ten is exact (below 16, and a multiple of 2^-60), so the digits are the fraction's own.
+bool eighths(Real x, std::uint64_t& units) {
+  constexpr int EIGHTH_BITS = 3;
+  if (exact::is_zero(x)) {
+    units = 0;
+    return true;
+  }
+  const int dropped = -(x.exponent + exact::SIGNIFICAND_BITS);  // x < 1: 0 or more
+  if (dropped >= exact::SIGNIFICAND_BITS || std::countr_zero(x.significand) < dropped + EIGHTH_BITS)
+    return false;
+  units = x.significand >> dropped;
+  return true;
+}
+
+void put_fraction_digits(Digits& s, std::uint64_t units, std::int32_t count) {
+  for (std::int32_t i = 0; i < count; ++i) {
+    const exact::Wide tenfold = exact::product(units, DIGIT_BASE);
+    s.slot[++s.last] = static_cast<std::uint8_t>('0' + tenfold.high);
+    units = tenfold.low;
+  }
+}
+
 // The digits after the integer part, rounded half-up once at the last digit the budget allows.
-// Far below the tenth (four products by ten or more) the digits of the exponent form may be
-// certain without the chain.
-constexpr std::int32_t FAR = 15;
 void fraction_digits(Digits& s, Real value, std::int32_t decimals, const RealType& type) {
   if (exact::less(type.below_one, value)) value = exact::fraction(value);
-  if (decimals >= 0 && s.budget > decimals) s.budget = decimals;
+  cap_budget(s, decimals);
   if (s.last == CARRY_SLOT && !exact::is_zero(value) && decimals < 0 &&
-      s.budget <= exact::FAR_DIGITS_MOST && value.exponent <= type.below_tenth.exponent - FAR) {
+      s.budget <= exact::FAR_DIGITS_MOST &&
+      value.exponent <= type.below_tenth.exponent - FAR_BELOW) {
     exact::FarFraction far;
     if (exact::far_fraction_digits(value, s.budget, type.below_tenth, type.correction,
                                    ADDENDS[s.budget], far)) {
@@ -199,6 +253,10 @@ void fraction_digits(Digits& s, Real value, std::int32_t decimals, const RealTyp
   }
   for (std::int32_t i = 0; i < s.budget; ++i) {
     if (!exact::less(value, ONE)) value = exact::fraction(value);
+    const std::int32_t left = s.budget - i;
+    if (exact::less(value, ZEROS_BELOW[left])) return put_zeros(s, left);
+    std::uint64_t units;
+    if (eighths(value, units)) return put_fraction_digits(s, units, left);
     value = exact::tenfold(value);
     s.put(exact::whole(value));
   }
@@ -253,7 +311,7 @@ void exponent_form(Text& text, std::uint8_t sign_slot, const std::uint8_t* digit
     reversed[n++] = static_cast<std::uint8_t>('0' + magnitude % DIGIT_BASE);
     magnitude /= DIGIT_BASE;
   } while (magnitude != 0);
-  for (int zeros = explength - 2 - n; zeros > 0; --zeros) text.push('0');
+  for (int zeros = explength - EXPONENT_MARKS - n; zeros > 0; --zeros) text.push('0');
   while (n > 0) text.push(reversed[--n]);
 }
 
@@ -280,7 +338,8 @@ void compare_with_zero(long double value) { asm volatile("ftst\n\tfwait" : : "t"
 // With the invalid operation masked, every step after the comparison gives the indefinite NaN,
 // whose digits (those of the integer indefinite) are zeros, after the scaling loop that did not
 // run has set the exponent to -1.
-void indefinite_digits(Digits& s) {
+void indefinite_digits(Digits& s, std::int32_t decimals) {
+  cap_budget(s, decimals);
   s.exponent = -1;
   for (std::int32_t i = 0; i < s.budget; ++i) s.slot[++s.last] = '0';
 }
@@ -297,16 +356,15 @@ void number_text(Text& text, std::int32_t& width, std::int32_t decimals, long do
 
   const bool sign = (sign_exponent & exact::SIGN_BIT) != 0;
   Digits s;
-  s.budget = type.maxlength - type.explength - 2;
+  s.budget = type.maxlength - type.explength - SIGN_AND_POINT;
   if (decimals > s.budget) decimals = s.budget;
   if (decimals < 0) {
     if (0 <= width && width < type.minlength) width = type.minlength;
-    if (0 < width && width < type.maxlength) s.budget = width - type.explength - 2;
+    if (0 < width && width < type.maxlength) s.budget = width - type.explength - SIGN_AND_POINT;
   }
   if (unnormal(significand, sign_exponent)) {
     compare_with_zero(value);
-    if (decimals >= 0 && s.budget > decimals) s.budget = decimals;
-    indefinite_digits(s);
+    indefinite_digits(s, decimals);
   } else {
     const Real magnitude = exact::from_fields(significand, sign_exponent & exact::EXPONENT_MASK);
     GETINTPART(s, magnitude, type);
