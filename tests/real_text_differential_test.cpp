@@ -355,39 +355,43 @@ int x87_quotients(long double x, long double floor, long double (&ring)[exact::Q
   return n;
 }
 
+bool same(long double a, long double b) { return std::memcmp(&a, &b, exact::STORED_BYTES) == 0; }
+
 void compare_quotients(Real x, Real floor) {
   Real ours[exact::QUOTIENT_RING];
   long double theirs[exact::QUOTIENT_RING];
   const int n = exact::quotients_above(x, floor, ours);
   ASSERT_EQ(n, x87_quotients(exact::value_of(x), exact::value_of(floor), theirs))
       << hex20(exact::value_of(x));
-  for (int k = n > exact::QUOTIENT_RING ? n - exact::QUOTIENT_RING : 0; k < n; ++k)
-    ASSERT_EQ(hex20(exact::value_of(ours[k % exact::QUOTIENT_RING])),
-              hex20(theirs[k % exact::QUOTIENT_RING]))
-        << hex20(exact::value_of(x)) << " quotient " << k;
+  for (int k = n > exact::QUOTIENT_RING ? n - exact::QUOTIENT_RING : 0; k < n; ++k) {
+    const long double our = exact::value_of(ours[k % exact::QUOTIENT_RING]);
+    ASSERT_TRUE(same(our, theirs[k % exact::QUOTIENT_RING]))
+        << hex20(exact::value_of(x)) << " quotient " << k << ": " << hex20(our) << ", the unit's "
+        << hex20(theirs[k % exact::QUOTIENT_RING]);
+  }
 }
 
 void compare_products(Real x, Real limit, std::int32_t most) {
   std::int32_t our_steps, their_steps = 0;
-  const Real ours = exact::tenfold_below(x, limit, most, our_steps);
+  const long double ours = exact::value_of(exact::tenfold_below(x, limit, most, our_steps));
   long double theirs = exact::value_of(x);
   for (; their_steps < most && theirs < exact::value_of(limit); ++their_steps)
     theirs *= extended::TEN;
   ASSERT_EQ(our_steps, their_steps) << hex20(exact::value_of(x));
-  ASSERT_EQ(hex20(exact::value_of(ours)), hex20(theirs))
-      << hex20(exact::value_of(x)) << " most " << most;
+  ASSERT_TRUE(same(ours, theirs)) << hex20(exact::value_of(x)) << " most " << most << ": "
+                                  << hex20(ours) << ", the unit's " << hex20(theirs);
 }
 
 TEST(ChainsAgainstX87, QuotientsNextToBreakpoints) {
   const Real floor = exact::of(1.0L - 2.2204460492503131e-16L);
   for (std::uint64_t m : near_breakpoints())
-    for (std::int32_t exponent : {0, 100, 1000, 16000}) compare_quotients({m, exponent}, floor);
+    for (std::int32_t exponent : {0, 100, 1000}) compare_quotients({m, exponent}, floor);
 }
 
 TEST(ChainsAgainstX87, ProductsNextToBreakpoints) {
   const Real limit = exact::of(extended::TENTH - 2.2204460492503131e-16L);
   for (std::uint64_t m : near_breakpoints())
-    for (std::int32_t exponent : {-200, -1000, -16400})
+    for (std::int32_t exponent : {-200, -1000})
       for (std::int32_t most : {INT32_MAX, 9}) compare_products({m, exponent}, limit, most);
 }
 

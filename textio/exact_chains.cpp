@@ -35,8 +35,8 @@ constexpr int pattern_of(const Breaks& b, std::uint64_t m) {
 constexpr bool near(const Breaks& b, std::uint64_t m, std::uint64_t below) {
   static_assert(PATTERNS == 5);
   const std::uint64_t span = below + 2 * BAND;
-  return (m - (b[1] - below - BAND) <= span) | (m - (b[2] - below - BAND) <= span) |
-         (m - (b[3] - below - BAND) <= span) | (m - (b[4] - below - BAND) <= span);
+  return m - (b[1] - below - BAND) <= span || m - (b[2] - below - BAND) <= span ||
+         m - (b[3] - below - BAND) <= span || m - (b[4] - below - BAND) <= span;
 }
 
 // A significand inside each pattern's span, far from its ends.
