@@ -83,7 +83,7 @@ constexpr std::int32_t FIXED_MOST = 35;
 // carries past the first digit), then the digits. No type produces more than MOST_BUDGET digits
 // and the one zero the exponent form may add.
 constexpr int SIGN_SLOT = 1, CARRY_SLOT = 2;
-constexpr int DIGITS_CAPACITY = CARRY_SLOT + MOST_BUDGET + 2;
+constexpr int DIGITS_CAPACITY = CARRY_SLOT + MOST_BUDGET + 1;
 
 struct Digits {
   std::uint8_t slot[DIGITS_CAPACITY + 1] = {0, BLANK, '0'};
