@@ -67,8 +67,10 @@ format-check:
 fuzz: setup
 	FUZZ_SECONDS=$(or $(FUZZ_SECONDS),60) fuzz/run.sh
 
+# The number text against the C library, pinned to one core (BENCH_CORE, the last by default).
 bench: build-default
-	./$(dir_default)/bench/product_bench
+	python3 bench/real_text_ratios.py $(dir_default)/bench/product_bench \
+	  $(if $(BENCH_CORE),--core $(BENCH_CORE))
 
 clean:
 	rm -rf $(dir_release) $(dir_default) $(dir_sanitize) $(dir_windows) $(dir_fuzz)

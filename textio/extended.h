@@ -1,4 +1,4 @@
-// The exact helpers and stored constants that both conversions compute with.
+// The stored constants that both conversions compute with.
 #pragma once
 
 #include <array>
@@ -13,7 +13,7 @@ constexpr long double from_bytes(std::array<std::uint8_t, 10> stored) {
   struct Image {
     std::uint8_t b[sizeof(long double)];
   } image{};
-  for (int i = 0; i < 10; ++i) image.b[i] = stored[i];
+  for (std::size_t i = 0; i < stored.size(); ++i) image.b[i] = stored[i];
   return std::bit_cast<long double>(image);
 }
 
@@ -22,26 +22,5 @@ inline constexpr long double TEN = from_bytes({0, 0, 0, 0, 0, 0, 0, 0xA0, 0x02, 
 inline constexpr long double TENTH =
     from_bytes({0xCD, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xFB, 0x3F});
 inline constexpr long double FIVE = from_bytes({0, 0, 0, 0, 0, 0, 0, 0xA0, 0x01, 0x40});
-
-// Every |x| of 2^63 or more is whole in a 64-bit significand.
-inline constexpr long double TWO_TO_63 = 9223372036854775808.0L;
-
-// x truncated toward zero, as a 64-bit integer; out of range (or NaN) gives the x87's integer
-// indefinite, as its store instruction does.
-inline std::int64_t trunc(long double x) {
-  long double magnitude = x < 0 ? -x : x;
-  if (!(magnitude < TWO_TO_63)) return INT64_MIN;
-  return static_cast<std::int64_t>(x);
-}
-
-// x truncated toward zero, kept as an 80-bit value; exact.
-inline long double int_part(long double x) {
-  long double magnitude = x < 0 ? -x : x;
-  if (!(magnitude < TWO_TO_63)) return x;
-  return static_cast<long double>(static_cast<std::int64_t>(x));
-}
-
-// x - int(x); exact, since both share sign and the difference needs no more bits.
-inline long double frac(long double x) { return x - int_part(x); }
 
 }  // namespace extended

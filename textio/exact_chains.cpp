@@ -1,0 +1,254 @@
+// Long chains of divisions and multiplications by ten, four steps at a time, bit for bit those of
+// the unit. Four steps split x's significand m into a part that scales exactly and a small part
+// whose four roundings a table holds; which factor of two keeps each step's significand in range
+// (the pattern) depends on where m lies between a few breakpoints.
+#include <array>
+
+#include "textio/exact.h"
+
+namespace exact {
+
+namespace {
+
+constexpr int STEPS = 4;
+constexpr int PATTERNS = STEPS + 1;  // the breakpoints cut the significands into this many
+constexpr std::uint64_t BAND = 64;   // more than the roundings of four steps can move a breakpoint
+
+// The breakpoints of one kind of step, ascending, between 2^63 (the first) and 2^64.
+using Breaks = std::array<std::uint64_t, PATTERNS>;
+
+constexpr Breaks sorted(Breaks b) {
+  for (int i = 1; i < PATTERNS; ++i)
+    for (int j = i; j > 0 && b[j] < b[j - 1]; --j) {
+      const std::uint64_t t = b[j];
+      b[j] = b[j - 1];
+      b[j - 1] = t;
+    }
+  return b;
+}
+
+constexpr int pattern_of(const Breaks& b, std::uint64_t m) {
+  return ((m >= b[1]) + (m >= b[2])) + ((m >= b[3]) + (m >= b[4]));
+}
+
+// Whether m lies within `below` under or BAND over a breakpoint after the first.
+constexpr bool near(const Breaks& b, std::uint64_t m, std::uint64_t below) {
+  static_assert(PATTERNS == 5);
+  const std::uint64_t span = below + 2 * BAND;
+  return m - (b[1] - below - BAND) <= span || m - (b[2] - below - BAND) <= span ||
+         m - (b[3] - below - BAND) <= span || m - (b[4] - below - BAND) <= span;
+}
+
+// A significand inside each pattern's span, far from its ends.
+constexpr std::uint64_t inside(const Breaks& b, int p) {
+  const std::uint64_t end = p + 1 < PATTERNS ? b[p + 1] : ~0ull;
+  return b[p] / 2 + end / 2;
+}
+
+// Division: 4·m/5 is at least 2^63 from m = 1.25 × 2^63 on, so after k steps the factor 4 gives
+// way to 8 where m·(5/4)^k, brought back into [2^63, 2^64), passes 1.25 × 2^63.
+constexpr Breaks division_breaks() {
+  Breaks b{INTEGER_BIT};
+  std::uint64_t m = INTEGER_BIT;
+  for (int k = 1; k < PATTERNS; ++k) {
+    m = m / 4 > ~0ull / 5 ? m / 8 * 5 : m / 4 * 5;
+    b[k] = m;
+  }
+  return sorted(b);
+}
+constexpr Breaks DIVISION_BREAKS = division_breaks();
+
+constexpr std::uint64_t FIFTH_POWER = 625;  // 5^STEPS
+
+struct DivisionPattern {
+  std::uint64_t factors[STEPS];  // c of each step
+  int shifts[STEPS];             // log2 of the product of the first k + 1 factors
+  int exponent_steps[STEPS];     // over the first k + 1 steps
+};
+
+constexpr std::array<DivisionPattern, PATTERNS> division_patterns() {
+  std::array<DivisionPattern, PATTERNS> all{};
+  for (int p = 0; p < PATTERNS; ++p) {
+    Real x{inside(DIVISION_BREAKS, p), 0};
+    int shift = 0, exponent_step = 0;
+    for (int k = 0; k < STEPS; ++k) {
+      const bool by_four = x.significand >= TENTH_BY_FOUR;
+      all[p].factors[k] = by_four ? 4 : 8;
+      all[p].shifts[k] = shift += by_four ? 2 : 3;
+      const Real next = tenth(x);
+      all[p].exponent_steps[k] = exponent_step += next.exponent - x.exponent;
+      x = next;
+    }
+  }
+  return all;
+}
+constexpr auto DIVISION_PATTERNS = division_patterns();
+
+constexpr std::uint64_t fifth_power(int k) { return k == 0 ? 1 : 5 * fifth_power(k - 1); }
+
+// m = 5^k·q + r gives the k-th quotient (q << shift) + G(r): the multiples of 5^k pass exactly.
+template <int K>
+constexpr auto division_table() {
+  std::array<std::array<std::uint16_t, fifth_power(K)>, PATTERNS> table{};
+  for (int p = 0; p < PATTERNS; ++p)
+    for (std::uint64_t r = 0; r < fifth_power(K); ++r) {
+      std::uint64_t g = r;
+      for (int k = 0; k < K; ++k) g = (DIVISION_PATTERNS[p].factors[k] * g + 2) / 5;
+      table[p][r] = static_cast<std::uint16_t>(g);
+    }
+  return table;
+}
+template <int K>
+constexpr auto DIVISION_TABLE = division_table<K>();
+
+// The breakpoints of division need no band: from m = 5^k·2^j the quotients are exact and reach
+// 1.25 × 2^63 itself, and from one unit less every step rounds strictly below it.
+template <int K>
+Real quotient(Real x, int p) {
+  constexpr std::uint64_t POWER = fifth_power(K);
+  const std::uint64_t q = x.significand / POWER, r = x.significand - q * POWER;
+  return {(q << DIVISION_PATTERNS[p].shifts[K - 1]) + DIVISION_TABLE<K>[p][r],
+          x.exponent + DIVISION_PATTERNS[p].exponent_steps[K - 1]};
+}
+
+Real tenth4(Real x) { return quotient<STEPS>(x, pattern_of(DIVISION_BREAKS, x.significand)); }
+
+// Multiplication: 5·m needs a third bit of shift from m = 0.8 × 2^64 on, so after k steps where
+// m·(4/5)^k, brought back into [2^63, 2^64), passes 0.8 × 2^64.
+constexpr Breaks multiplication_breaks() {
+  Breaks b{INTEGER_BIT};
+  long double m = 18446744073709551616.0L;  // 2^64
+  for (int k = 1; k < PATTERNS; ++k) {
+    m = m * 0.8L;
+    if (m < 9223372036854775808.0L) m = m * 2;
+    b[k] = static_cast<std::uint64_t>(m);
+  }
+  return sorted(b);
+}
+constexpr Breaks MULTIPLICATION_BREAKS = multiplication_breaks();
+
+// m = 2^k·h + l gives four products 625·2h + G(l), where k is one more than the pattern's shift
+// (the four shifts' sum): the high part passes exactly, its last bit above the shifts keeping its
+// parity out of the ties.
+constexpr std::uint64_t HIGH_FACTOR = 2 * FIFTH_POWER;
+
+struct MultiplicationPattern {
+  int shifts[STEPS];
+  int low_bits;  // k
+  int exponent_step;
+};
+
+constexpr std::array<MultiplicationPattern, PATTERNS> multiplication_patterns() {
+  std::array<MultiplicationPattern, PATTERNS> all{};
+  for (int p = 0; p < PATTERNS; ++p) {
+    Real x{inside(MULTIPLICATION_BREAKS, p), 0};
+    int shift = 0;
+    for (int k = 0; k < STEPS; ++k) {
+      const Real next = tenfold(x);
+      all[p].shifts[k] = next.exponent - x.exponent - 1;
+      shift += all[p].shifts[k];
+      x = next;
+    }
+    all[p].low_bits = shift + 1;
+    all[p].exponent_step = STEPS + shift;
+  }
+  return all;
+}
+constexpr auto MULTIPLICATION_PATTERNS = multiplication_patterns();
+
+// Only the last pattern takes the larger shift, so one comparison tells the split; the rows of
+// the table follow one another, each as long as its low part takes.
+constexpr int WIDE = PATTERNS - 1;
+constexpr MultiplicationPattern NARROW_PATTERN = MULTIPLICATION_PATTERNS[0],
+                                WIDE_PATTERN = MULTIPLICATION_PATTERNS[WIDE];
+static_assert([] {
+  for (int p = 0; p < WIDE; ++p)
+    if (MULTIPLICATION_PATTERNS[p].low_bits != NARROW_PATTERN.low_bits) return false;
+  return WIDE_PATTERN.low_bits == NARROW_PATTERN.low_bits + 1;
+}());
+constexpr std::size_t ROW = std::size_t{1} << NARROW_PATTERN.low_bits;
+
+constexpr auto multiplication_table() {
+  std::array<std::uint16_t, (WIDE + 2) * ROW> table{};
+  for (int p = 0; p < PATTERNS; ++p)
+    for (std::uint64_t l = 0; l < (std::uint64_t{1} << MULTIPLICATION_PATTERNS[p].low_bits); ++l) {
+      std::uint64_t g = l;
+      for (int s : MULTIPLICATION_PATTERNS[p].shifts) {
+        const std::uint64_t five = 5 * g, half = 1ull << (s - 1),
+                            dropped = five & ((half << 1) - 1);
+        g = five >> s;
+        g += dropped > half || (dropped == half && (g & 1) != 0);
+      }
+      table[p * ROW + l] = static_cast<std::uint16_t>(g);
+    }
+  return table;
+}
+constexpr auto MULTIPLICATION_TABLE = multiplication_table();
+constexpr std::uint64_t LOW_MOST = [] {
+  std::uint64_t most = 0;
+  for (std::uint64_t g : MULTIPLICATION_TABLE) most = g > most ? g : most;
+  return most;
+}();
+
+}  // namespace
+
+int quotients_above(Real x, Real floor, Real (&ring)[QUOTIENT_RING]) {
+  // Four quotients may be passed over while a ring's turn of them follows: x / 10^21 lies above
+  // floor from x > 2^74 × floor on (10^21 < 2^70), so from an exponent 75 above floor's.
+  constexpr int FAR = 75;
+  int n = 0;
+  for (; x.exponent >= floor.exponent + FAR; n += STEPS) x = tenth4(x);
+  // Then every quotient is kept, four at a time, each from x on its own.
+  int at = n % QUOTIENT_RING;
+  auto keep = [&](Real q) {
+    ring[at] = q;
+    at = at + 1 == QUOTIENT_RING ? 0 : at + 1;
+    ++n;
+  };
+  while (less(floor, x)) {
+    const int p = pattern_of(DIVISION_BREAKS, x.significand);
+    const Real next[STEPS] = {quotient<1>(x, p), quotient<2>(x, p), quotient<3>(x, p),
+                              quotient<4>(x, p)};
+    keep(x);
+    for (int k = 0; k < STEPS - 1; ++k) {
+      if (!less(floor, next[k])) return n;
+      keep(next[k]);
+    }
+    x = next[STEPS - 1];
+  }
+  return n;
+}
+
+Real tenfold_below(Real x, Real limit, std::int32_t most, std::int32_t& steps) {
+  // Four steps stay below limit from an exponent 15 below limit's on: there x < 2^-14 × limit,
+  // and 10^4 < 2^14.
+  constexpr int FAR = 15;
+  std::int32_t done = 0;
+  std::uint64_t m = x.significand;
+  if (x.exponent <= limit.exponent - FAR && most >= STEPS && !near(MULTIPLICATION_BREAKS, m, 0)) {
+    // The pattern of the next four steps is read from the exact high part of their product, which
+    // the low part raises by at most LOW_MOST: while that span clears the breakpoints, it is the
+    // pattern of the whole product.
+    const std::uint16_t* row = &MULTIPLICATION_TABLE[pattern_of(MULTIPLICATION_BREAKS, m) * ROW];
+    bool wide = m >= MULTIPLICATION_BREAKS[WIDE];
+    std::int32_t exponent = x.exponent;
+    for (;;) {
+      const int bits = wide ? WIDE_PATTERN.low_bits : NARROW_PATTERN.low_bits;
+      const std::uint64_t high = (m >> bits) * HIGH_FACTOR;
+      m = high + row[m & ((std::uint64_t{1} << bits) - 1)];
+      exponent += wide ? WIDE_PATTERN.exponent_step : NARROW_PATTERN.exponent_step;
+      done += STEPS;
+      if (exponent > limit.exponent - FAR || done + STEPS > most ||
+          near(MULTIPLICATION_BREAKS, high, LOW_MOST))
+        break;
+      row = &MULTIPLICATION_TABLE[pattern_of(MULTIPLICATION_BREAKS, high) * ROW];
+      wide = high >= MULTIPLICATION_BREAKS[WIDE];
+    }
+    x = {m, exponent};
+  }
+  for (; done < most && less(x, limit); ++done) x = tenfold(x);
+  steps = done;
+  return x;
+}
+
+}  // namespace exact
