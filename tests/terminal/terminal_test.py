@@ -291,25 +291,17 @@ class Charsets(ProductTest):
 
 
 class Signals(ProductTest):
-    def test_ctrl_c_ends_by_sigint_with_the_terminal_restored(self):
-        pane = self.start()
-        pane.wait_line(1, PROMPT1)
-        pane.keys("1", "2")
-        pane.wait_line(2, "12")
-        pane.keys("C-c")
-        self.assertEqual(pane.status(), -signal.SIGINT)
-        self.assertEqual(pane.file("after"), pane.file("before"))
-        pane.wait_screen([PROMPT1, "12", BACK])
-
-    def test_ctrl_backslash_ends_by_sigquit_with_the_terminal_restored(self):
-        pane = self.start()
-        pane.wait_line(1, PROMPT1)
-        pane.keys("7")
-        pane.wait_line(2, "7")
-        pane.keys("C-\\")
-        self.assertEqual(pane.status(), -signal.SIGQUIT)
-        self.assertEqual(pane.file("after"), pane.file("before"))
-        pane.wait_screen([PROMPT1, "7", BACK])
+    def test_ctrl_c_and_ctrl_backslash_end_by_their_signal_with_the_terminal_restored(self):
+        for key, ending in (("C-c", signal.SIGINT), ("C-\\", signal.SIGQUIT)):
+            with self.subTest(key=key):
+                pane = self.start()
+                pane.wait_line(1, PROMPT1)
+                pane.keys("1", "2")
+                pane.wait_line(2, "12")
+                pane.keys(key)
+                self.assertEqual(pane.status(), -ending)
+                self.assertEqual(pane.file("after"), pane.file("before"))
+                pane.wait_screen([PROMPT1, "12", BACK])
 
     def test_an_ignored_sigint_stays_ignored(self):
         # Started as after `trap '' INT` in a shell: Ctrl+C does nothing, the dialogue goes on.

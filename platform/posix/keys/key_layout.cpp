@@ -94,7 +94,7 @@ char32_t control_character(WORD virtual_key, bool shift) {
     return 0;
   }
   switch (virtual_key) {
-    case VK_OEM_4: return 0x1B;
+    case VK_OEM_4: return ESC;
     case VK_OEM_5: return 0x1C;
     case VK_OEM_6: return 0x1D;
     case VK_SPACE: return ' ';

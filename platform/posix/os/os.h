@@ -13,6 +13,8 @@
 #include <termios.h>
 #include <time.h>
 
+#include <cstddef>
+
 #include "platform/win32.h"
 
 struct PosixCalls {
@@ -92,6 +94,11 @@ DWORD posix_windows_error(int error);
 // What must happen before the process ends by a signal, a fault passed on or a signal sent to
 // it: the terminal given back. Async-signal-safe; set by whoever holds something to give back.
 extern void (*posix_before_signal_end)();
+
+// Writes all length bytes to fd, as often as the call gives way: interrupted writes are made
+// again, and while a non-blocking descriptor is full it is waited for. False when a write
+// fails or takes nothing. Async-signal-safe.
+bool posix_write_all(int fd, const char* bytes, std::size_t length);
 
 // Appends the decimal digits of a non-negative n to text and gives the new end.
 // Async-signal-safe.

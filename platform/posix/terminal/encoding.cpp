@@ -6,12 +6,14 @@
 
 #include <clocale>
 
+#include "platform/control_bytes.h"
+
 namespace {
 
-constexpr WCHAR ASCII_END = 0x80, C1_END = 0xA0, DEL = 0x7F, SPACE = 0x20, QUESTION = u'?';
+constexpr WCHAR ASCII_END = 0x80, C1_END = 0xA0, QUESTION = u'?';
 
 // What a PC console shows for the control characters 0x00 to 0x1F.
-constexpr WCHAR CONTROL_GLYPHS[SPACE] = {
+constexpr WCHAR CONTROL_GLYPHS[BLANK] = {
     u' ',      u'\u263A', u'\u263B', u'\u2665', u'\u2666', u'\u2663', u'\u2660', u'\u2022',
     u'\u25D8', u'\u25CB', u'\u25D9', u'\u2642', u'\u2640', u'\u266A', u'\u266B', u'\u263C',
     u'\u25BA', u'\u25C4', u'\u2195', u'\u203C', u'\u00B6', u'\u00A7', u'\u25AC', u'\u21A8',
@@ -33,7 +35,7 @@ bool same_name(const char* name, const char* known) {
 }
 
 WCHAR shown_character(WCHAR ch) {
-  if (ch < SPACE) return CONTROL_GLYPHS[ch];
+  if (ch < BLANK) return CONTROL_GLYPHS[ch];
   if (ch == DEL) return DEL_GLYPH;
   if (ch >= ASCII_END && ch < C1_END) return QUESTION;  // C1 controls have no glyph
   return ch;

@@ -3,9 +3,7 @@
 #include "platform/posix/terminal/keyboard_protocol.h"
 
 #include <termios.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <csignal>
 
 #include "platform/posix/os/os.h"
@@ -21,12 +19,6 @@ constexpr char DEVICE_ATTRIBUTES[] = "\x1b[c";
 int input = -1, screen = -1;
 volatile std::sig_atomic_t spoken = 0, pushed = 0;
 termios driver_modes;  // the terminal driver's signal characters, as they were at the start
-
-// Writes a short constant sequence; async-signal-safe.
-void send(const char* text, std::size_t length) {
-  while (posix_calls.write(screen, text, length) < 0 && errno == EINTR) {
-  }
-}
 
 }  // namespace
 
@@ -47,21 +39,21 @@ void keyboard_protocol_spoken() {
 // popping everything), but never leaves the flags on.
 void keyboard_protocol_pop() {
   if (!pushed) return;
-  send(POP, sizeof POP - 1);
+  posix_write_all(screen, POP, sizeof POP - 1);
   pushed = 0;
 }
 
 void keyboard_protocol_leave() {
   if (!pushed) return;
   keyboard_protocol_pop();
-  send(DEVICE_ATTRIBUTES, sizeof DEVICE_ATTRIBUTES - 1);
+  posix_write_all(screen, DEVICE_ATTRIBUTES, sizeof DEVICE_ATTRIBUTES - 1);
   drop_until_device_attributes(input);
 }
 
 void keyboard_protocol_resume() {
   if (!spoken || pushed) return;
   pushed = 1;  // before the write, for the same reason as in the pop
-  send(PUSH, sizeof PUSH - 1);
+  posix_write_all(screen, PUSH, sizeof PUSH - 1);
 }
 
 int keyboard_protocol_signal(const DecodedKey& key) {

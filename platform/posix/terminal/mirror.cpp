@@ -4,7 +4,6 @@
 // scrolling never come into play.
 #include "platform/posix/terminal/mirror.h"
 
-#include <cerrno>
 #include <csignal>
 #include <cstring>
 
@@ -50,29 +49,11 @@ char exit_bytes[2][EXIT_SIZE];
 std::size_t exit_length[2];
 volatile std::sig_atomic_t exit_published = 0;
 
-// Writes everything, waiting while a non-blocking terminal is full; false when the terminal
-// fails the write.
-bool send_all(int fd, const char* bytes, std::size_t length) {
-  while (length > 0) {
-    const ssize_t n = posix_calls.write(fd, bytes, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) {
-      pollfd ready = {fd, POLLOUT, 0};
-      posix_calls.poll(&ready, 1, -1);
-      continue;
-    }
-    if (n <= 0) return false;
-    bytes += n;
-    length -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // A failed send is remembered for the flush to tell.
 bool send_failed;
 
 void send() {
-  send_failed = !send_all(out_fd, out, out_length) || send_failed;
+  send_failed = !posix_write_all(out_fd, out, out_length) || send_failed;
   out_length = 0;
 }
 
@@ -277,5 +258,5 @@ bool mirror_flush() {
 void mirror_send_exit_sequence() {
   if (out_fd < 0) return;
   const int published = exit_published;
-  send_all(out_fd, exit_bytes[published], exit_length[published]);
+  posix_write_all(out_fd, exit_bytes[published], exit_length[published]);
 }

@@ -28,11 +28,6 @@ volatile std::sig_atomic_t open_answers = 0;
 bool size_asked;
 MeasuredSize measured;
 
-void send(int fd, const char* text, std::size_t length) {
-  while (posix_calls.write(fd, text, length) < 0 && errno == EINTR) {
-  }
-}
-
 constexpr TakenAnswer NO_ANSWER = {Taken::none, 0};
 
 // Sorts what the terminal sends into its answers and the rest, which goes to typed in order.
@@ -95,8 +90,8 @@ void terminal_question_ask(int input_fd, int screen_fd, bool measure_size) {
   size_asked = measure_size;
   measured = {};
   open_answers = 1;
-  if (measure_size) send(screen_fd, MEASURE, sizeof MEASURE - 1);
-  send(screen_fd, QUERY, sizeof QUERY - 1);
+  if (measure_size) posix_write_all(screen_fd, MEASURE, sizeof MEASURE - 1);
+  posix_write_all(screen_fd, QUERY, sizeof QUERY - 1);
 }
 
 bool terminal_question_open() { return open_answers; }
