@@ -1,6 +1,6 @@
 # Front door: `make run` builds and runs the program, `make test` checks the format, builds
-# (plain, sanitized and Windows) and runs every test, `make windows` builds
-# build-windows/product.exe.
+# (plain, sanitized, Windows and the other processors) and runs every test, `make windows` builds
+# build-windows/product.exe, `make cross` the Linux programs for the other processors.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 DESTDIR ?=
@@ -11,16 +11,19 @@ dir_default := build
 dir_sanitize := build-sanitize
 dir_windows := build-windows
 dir_fuzz := build-fuzz
+# The Linux builds for other processors, by their Debian architecture names.
+CROSS := i386
+$(foreach arch,$(CROSS),$(eval dir_$(arch) := build-$(arch)))
 
 # The project's C++ sources, wherever they live outside the build folders.
 CXX_SOURCES = $(shell find . \( -path './build*' -o -path ./.git \) -prune -o \
                 -type f \( -name '*.cpp' -o -name '*.h' \) -print | sort)
 
-BUILDS := build-release build-default build-sanitize build-windows
+BUILDS := build-release build-default build-sanitize build-windows $(addprefix build-,$(CROSS))
 # Lines of a failed build's log that are progress, not diagnostics.
 BUILD_NOISE := ^\[ *[0-9]+%\]|^g?make\[[0-9]+\]: (Entering|Leaving) directory|^Consolidate compiler
 
-.PHONY: all build run windows setup test install package format format-check bench fuzz clean $(BUILDS)
+.PHONY: all build run windows cross setup test install package format format-check bench fuzz clean $(BUILDS)
 
 all: build
 
@@ -38,16 +41,19 @@ run: build-release
 
 windows: build-windows
 
+cross: $(addprefix build-,$(CROSS))
+
 # The Debian packages and locales the tests need: installed as root, named otherwise.
 setup:
 	@tools/setup.sh
 
 # The Windows tests compare product.exe under Wine with the Linux build, so they come last; their
 # first test checks that Wine and the rest are installed and names what is missing.
-test: setup format-check build-default build-sanitize build-windows
+test: setup format-check build-default build-sanitize build-windows cross
 	ctest --preset default -j $(JOBS)
 	ctest --preset sanitize -j $(JOBS)
 	ctest --preset windows -j $(JOBS)
+	$(foreach arch,$(CROSS),ctest --preset $(arch) -j $(JOBS) &&) true
 
 # Installs the program and its manual page under $(DESTDIR)$(PREFIX).
 install: build-release
@@ -73,4 +79,5 @@ bench: build-default
 	  $(if $(BENCH_CORE),--core $(BENCH_CORE))
 
 clean:
-	rm -rf $(dir_release) $(dir_default) $(dir_sanitize) $(dir_windows) $(dir_fuzz)
+	rm -rf $(dir_release) $(dir_default) $(dir_sanitize) $(dir_windows) $(dir_fuzz) \
+	  $(foreach arch,$(CROSS),$(dir_$(arch)))

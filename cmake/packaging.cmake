@@ -34,6 +34,16 @@ else()
                         "it needs an entry for version ${PROJECT_VERSION}")
   endif()
   set(CPACK_DEBIAN_PACKAGE_RELEASE ${CMAKE_MATCH_2})
+  # The package is for the build's processor: a cross build's toolchain file names its
+  # architecture, otherwise it is the build machine's.
+  if(PRODUCT_DEBIAN_ARCHITECTURE)
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${PRODUCT_DEBIAN_ARCHITECTURE})
+  else()
+    find_program(PRODUCT_DPKG dpkg REQUIRED)
+    execute_process(COMMAND ${PRODUCT_DPKG} --print-architecture
+                    OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE
+                    OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  endif()
   # Everything that installs, and the package's own files besides (doc/CMakeLists.txt).
   set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};ALL;/"
                                    "${PROJECT_BINARY_DIR};${PROJECT_NAME};debian;/")

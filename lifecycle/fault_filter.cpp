@@ -40,6 +40,7 @@ RunTimeError classify(DWORD code) {
   }
 }
 
+#if defined(__x86_64__) || defined(__i386__)
 // Segment overrides, operand and address size, lock and the two repeats; REX on x86-64.
 bool is_prefix(std::uint8_t b) {
   static constexpr std::uint8_t LEGACY_PREFIXES[] = {0x26, 0x2E, 0x36, 0x3E, 0x64, 0x65,
@@ -80,6 +81,10 @@ bool dismissed(const EXCEPTION_RECORD& record, CONTEXT& context) {
   }
   return false;
 }
+#else
+// The prefetch and the SSE probe are x86's; no other fault is dismissed.
+bool dismissed(const EXCEPTION_RECORD&, CONTEXT&) { return false; }
+#endif
 
 HandedOverFault taken_up;
 

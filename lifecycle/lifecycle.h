@@ -61,13 +61,15 @@ void FINALIZEUNITS();
 
 // The floating-point environment.
 extern const std::uint16_t DEFAULT8087CW;
-extern const std::uint32_t MXCSR;
-extern bool HAS_SSE_SUPPORT;
 void SYSINITFPU();
 void SYSRESETFPU();
 void CPUCODEINIT();
+#if defined(__x86_64__) || defined(__i386__)
+extern const std::uint32_t MXCSR;
+extern bool HAS_SSE_SUPPORT;
 void sse_probe();                           // one SSE instruction, then a return
 inline constexpr int SSE_PROBE_LENGTH = 3;  // the bytes of that instruction
+#endif
 
 // Run-time errors.
 using ERRORPROCTYPE = void (*)(std::int32_t number, void* address, void* frame);
@@ -89,7 +91,8 @@ extern bool RESETFPU[MAX_EXCEPT_LEVEL];
 // While set, an error recorded by HANDLEERRORADDRFRAME jumps here instead of halting.
 extern std::jmp_buf* protected_region;
 
-// A frame record holds the caller's frame record, then the return address into the caller.
+// A frame's caller frame, and the return address into the caller (machine.cpp: the records'
+// layout is the processor's).
 void* GET_CALLER_FRAME(void* frame);
 void* GET_CALLER_ADDR(void* frame);
 

@@ -1,13 +1,9 @@
-// The machine steps of the lifecycle that C++ cannot say, in their x86-64 and i386 forms.
+// The machine steps of the lifecycle that C++ cannot say, in one form per processor.
 #pragma once
 
 #include <cstdint>
 
 #include "lifecycle/lifecycle.h"
-
-#if !defined(__x86_64__) && !defined(__i386__)
-#error "the lifecycle is written for x86-64 and i386"
-#endif
 
 namespace product {
 
@@ -21,7 +17,7 @@ struct HandedOverFault {
 // entry asks for it. Called by JUMPTOHANDLEERRORFRAME.
 HandedOverFault* take_up_fault();
 
-// The stack segment of the thread.
+// The stack segment of the thread; 0 on a processor without segments.
 std::uint16_t stack_segment();
 
 }  // namespace product

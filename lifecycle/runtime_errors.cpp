@@ -12,10 +12,6 @@ void* ERRORBASE = nullptr;
 ERRORPROCTYPE ERRORPROC = nullptr;
 std::jmp_buf* protected_region = nullptr;
 
-void* GET_CALLER_FRAME(void* frame) { return frame ? static_cast<void**>(frame)[0] : nullptr; }
-
-void* GET_CALLER_ADDR(void* frame) { return frame ? static_cast<void**>(frame)[1] : nullptr; }
-
 // The result is cleared first, or every write of the report would be skipped. The error lies
 // at the return address of this check, in the frame of its caller.
 [[gnu::noinline]] void IOCHECK() {

@@ -78,10 +78,13 @@ TEST(DialogueOnConsole, TextAfterTheSecondNumberIsDiscarded) {
 
 std::u16string widened(const std::string& ascii) { return {ascii.begin(), ascii.end()}; }
 
+// The digits of a report's address.
+constexpr std::size_t DIGITS = 2 * sizeof(void*);
+
 // The routine of this test program whose text holds the address printed in a report row.
 std::string routine(const std::u16string& row) {
   static const symbols::Table table = symbols::Table::of_this_program();
-  const std::string digits(row.end() - 16, row.end());
+  const std::string digits(row.end() - DIGITS, row.end());
   return table.routine_at(std::stoull(digits, nullptr, 16));
 }
 
@@ -93,14 +96,14 @@ const char kStartUp[] = "product::EXE_ENTRY(product::ENTRYINFORMATION const&)";
 // line. The address lies in the routine where.
 void expect_report(const Outcome& r, int first, const char* error, const char* where) {
   const std::u16string head = r.text_of(first);
-  ASSERT_EQ(head.size(), 14 + std::strlen(error) + 5 + 16) << "row " << first;
-  EXPECT_EQ(head.substr(0, head.size() - 16),
+  ASSERT_EQ(head.size(), 14 + std::strlen(error) + 5 + DIGITS) << "row " << first;
+  EXPECT_EQ(head.substr(0, head.size() - DIGITS),
             widened("Runtime error ") + widened(error) + u" at $");
-  const std::u16string address = head.substr(head.size() - 16);
+  const std::u16string address = head.substr(head.size() - DIGITS);
   EXPECT_EQ(r.text_of(first + 1), u"  $" + address);
   EXPECT_EQ(routine(address), where);
   const std::u16string back = r.text_of(first + 2);
-  ASSERT_EQ(back.size(), 19u);
+  ASSERT_EQ(back.size(), 3 + DIGITS);
   EXPECT_EQ(back.substr(0, 3), u"  $");
   EXPECT_EQ(routine(back), kStartUp);
   EXPECT_EQ(r.text_of(first + 3), u"");

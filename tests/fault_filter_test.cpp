@@ -99,6 +99,9 @@ TEST_F(FaultFilter, FaultOnAnotherStackSegmentIsPassedOnUntouched) {
   EXPECT_EQ(f.record.ExceptionCode, 0xC0000091u);
 }
 
+// On i386 0x41 is inc ecx, an instruction of its own, not a prefix.
+constexpr bool REX_IS_PREFIX = sizeof(void*) == 8;
+
 TEST_F(FaultFilter, AccessViolationOfAPrefetchIsDismissed) {
   struct Row {
     const char* what;
@@ -109,7 +112,7 @@ TEST_F(FaultFilter, AccessViolationOfAPrefetchIsDismissed) {
       {"prefetch", {0x0F, 0x18, 0x08}, true},
       {"prefetchw", {0x0F, 0x0D, 0x08}, true},
       {"after an operand-size prefix", {0x66, 0x0F, 0x18, 0x08}, true},
-      {"after a segment prefix and a REX prefix", {0x64, 0x41, 0x0F, 0x18, 0x08}, true},
+      {"after a segment prefix and a REX prefix", {0x64, 0x41, 0x0F, 0x18, 0x08}, REX_IS_PREFIX},
       {"another two-byte opcode", {0x0F, 0x19, 0x08}, false},
       {"a one-byte load", {0x8B, 0x07}, false},
       // At the edge of the bytes read: prefixes up to the last two, or the escape byte last.

@@ -36,8 +36,9 @@ std::string routine_returned_to(const std::string& digits) {
 }
 
 std::string hex(const void* address) {
-  char text[17];
-  std::snprintf(text, sizeof text, "%016zX", reinterpret_cast<std::size_t>(address));
+  constexpr int DIGITS = 2 * sizeof(void*);
+  char text[DIGITS + 1];
+  std::snprintf(text, sizeof text, "%0*zX", DIGITS, reinterpret_cast<std::size_t>(address));
   return text;
 }
 
@@ -268,6 +269,10 @@ PROCEDURE code_page(const std::vector<std::uint8_t>& code) {
 // User code may not run a privileged instruction (218); other protection faults stay access
 // violations (216). A breakpoint or a single step is an exception below the error codes (255),
 // reported after the instruction, where the processor leaves the thread.
+// i386 has no REX prefix: it runs 0x66 0x41 as inc cx and 0x48 as dec eax, one instruction
+// each, and the load after 0x48 is one from address 0.
+constexpr std::size_t REX_RUN = sizeof(void*) == 4 ? 2 : 0;
+
 TEST(Lifecycle, PrivilegedInstructionsBreakpointsAndStepsEndInTheirRunTimeErrors) {
   const Instructions rows[] = {
       {"hlt", {0xF4}, 218, 0},
@@ -279,7 +284,7 @@ TEST(Lifecycle, PrivilegedInstructionsBreakpointsAndStepsEndInTheirRunTimeErrors
       {"out 0x80, eax", {0xE7, 0x80}, 218, 0},
       {"insb", {0x6C}, 218, 0},
       {"rep outsb, after its prefix", {0xF3, 0x6E}, 218, 0},
-      {"in ax, dx, after an operand-size and a REX prefix", {0x66, 0x41, 0xED}, 218, 0},
+      {"in ax, dx, after an operand-size and a REX prefix", {0x66, 0x41, 0xED}, 218, REX_RUN},
       {"lgdt [rsp]", {0x0F, 0x01, 0x14, 0x24}, 218, 0},
       {"lidt [rsp]", {0x0F, 0x01, 0x1C, 0x24}, 218, 0},
       {"lldt ax", {0x0F, 0x00, 0xD0}, 218, 0},
@@ -295,7 +300,7 @@ TEST(Lifecycle, PrivilegedInstructionsBreakpointsAndStepsEndInTheirRunTimeErrors
       {"a load from a non-canonical address",
        {0x48, 0xA1, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80},
        216,
-       0},
+       REX_RUN / 2},
       {"xgetbv of an unknown register, a register form of the opcode of lgdt",
        {0xB9, 0x55, 0x00, 0x00, 0x00, 0x0F, 0x01, 0xD0},
        216,

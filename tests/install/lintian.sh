@@ -1,11 +1,11 @@
 #!/bin/sh
 # The release package passes lintian with the profile Debian 12 ships: no error, no warning, and
 # every override it carries still matches a tag.
-# usage: lintian.sh CMAKE CPACK SOURCE SCRATCH JOBS
+# usage: lintian.sh CMAKE CPACK SOURCE SCRATCH JOBS [PRESET]
 set -u
-cmake=$1 cpack=$2 source=$3 scratch=$4 jobs=$5
+cmake=$1 cpack=$2 source=$3 scratch=$4 jobs=$5 preset=${6:-release}
 
-sh "$(dirname "$0")/release_package.sh" "$cmake" "$cpack" "$source" "$scratch" "$jobs" || exit 1
+sh "$(dirname "$0")/release_package.sh" "$cmake" "$cpack" "$source" "$scratch" "$jobs" "$preset" || exit 1
 set -- "$scratch"/packages/*.deb
 [ $# -eq 1 ] && [ -f "$1" ] || { echo "expected one package, found: $*"; exit 1; }
 

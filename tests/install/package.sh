@@ -1,8 +1,10 @@
 #!/bin/sh
 # The Debian package holds the program, its manual page and its documents and nothing else,
-# declares what it runs on, and the program unpacked from it runs the dialogue over a pipe.
+# declares what it runs on, and the program unpacked from it runs the dialogue over a pipe (under
+# EMULATOR when it is for another processor).
+# usage: package.sh CPACK CONFIG SCRATCH PAGE ARCHITECTURE [EMULATOR]
 set -u
-cpack=$1 config=$2 scratch=$3 page=$4
+cpack=$1 config=$2 scratch=$3 page=$4 architecture=$5 emulator=${6:-}
 status=0
 fail() { printf '%s\n' "$*"; status=1; }
 
@@ -15,25 +17,40 @@ set -- "$scratch"/*.deb
 [ $# -eq 1 ] && [ -f "$1" ] || { echo "expected one package, found: $*"; exit 1; }
 deb=$1
 
-files=$(dpkg-deb -c "$deb" | awk '{ print $6 }' | grep -v '/$')
-[ "$files" = "./usr/bin/product
-./usr/share/doc/product/changelog.Debian.gz
-./usr/share/doc/product/copyright
-./usr/share/man/man1/product.1.gz" ] || fail "the package holds other files than expected:
-$files"
 [ "$(dpkg-deb -f "$deb" Package)" = product ] || fail "the package is not named product"
-case $(dpkg-deb -f "$deb" Depends) in
-  *libc6*) ;;
-  *) fail "the package does not declare its C library: $(dpkg-deb -f "$deb" Depends)" ;;
-esac
+version=$(dpkg-deb -f "$deb" Version)
+[ "$(basename "$deb")" = "product_${version}_$architecture.deb" ] ||
+  fail "the package's file is $(basename "$deb"), not product_${version}_$architecture.deb"
+[ "$(dpkg-deb -f "$deb" Architecture)" = "$architecture" ] ||
+  fail "the package is for $(dpkg-deb -f "$deb" Architecture), not $architecture"
 
 root=$scratch/root
 dpkg -x "$deb" "$root" || exit 1
+# A program that the dynamic loader starts needs the C library; a static one needs nothing, and
+# its package explains to lintian why it is static.
+overrides=
+if readelf -l "$root/usr/bin/product" | grep -q "program interpreter"; then
+  case $(dpkg-deb -f "$deb" Depends) in
+    *libc6*) ;;
+    *) fail "the package does not declare its C library: $(dpkg-deb -f "$deb" Depends)" ;;
+  esac
+else
+  [ -z "$(dpkg-deb -f "$deb" Depends)" ] ||
+    fail "the static program's package depends on: $(dpkg-deb -f "$deb" Depends)"
+  overrides="
+./usr/share/lintian/overrides/product"
+fi
+files=$(dpkg-deb -c "$deb" | awk '{ print $6 }' | grep -v '/$')
+[ "$files" = "./usr/bin/product
+./usr/share/doc/product/changelog.Debian.gz
+./usr/share/doc/product/copyright$overrides
+./usr/share/man/man1/product.1.gz" ] || fail "the package holds other files than expected:
+$files"
 gzip -dc "$root/usr/share/man/man1/product.1.gz" | cmp -s - "$page" ||
   fail "the packed manual page differs"
 
 printf '2 3\n\n' >"$scratch/input"
-"$root/usr/bin/product" <"$scratch/input" >"$scratch/output"
+$emulator "$root/usr/bin/product" <"$scratch/input" >"$scratch/output"
 code=$?
 [ $code -eq 0 ] || fail "the installed program ended with exit status $code"
 PYTHONPATH="$(dirname "$0")/../support" python3 -c 'import sys, dialogue_texts

@@ -2,9 +2,9 @@
 # Two release builds of the same commit, in folders of different names and lengths and one after
 # the other, give the same program and the same package byte for byte, and every timestamp in
 # the package is the last commit's time.
-# usage: reproducible.sh CMAKE CPACK SOURCE SCRATCH JOBS
+# usage: reproducible.sh CMAKE CPACK SOURCE SCRATCH JOBS [PRESET]
 set -u
-cmake=$1 cpack=$2 source=$3 scratch=$4 jobs=$5
+cmake=$1 cpack=$2 source=$3 scratch=$4 jobs=$5 preset=${6:-release}
 status=0
 fail() { printf '%s\n' "$*"; status=1; }
 
@@ -14,7 +14,7 @@ commit_time=$(git -C "$source" log -1 --format=%ct) || exit 1
 
 first=$scratch/a second=$scratch/second-build
 make_package() {
-  sh "$(dirname "$0")/release_package.sh" "$cmake" "$cpack" "$source" "$1" "$jobs"
+  sh "$(dirname "$0")/release_package.sh" "$cmake" "$cpack" "$source" "$1" "$jobs" "$preset"
 }
 make_package "$first" || exit 1
 # The second build starts in a later second than the first one ended.

@@ -84,7 +84,12 @@ inline bool wait_until_in(pid_t pid, long call, long other_call) {
   dup2(out_fd, 1);
   for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
   alarm(10);  // a program that waits for input it never gets must not hang the tests
+#ifdef PRODUCT_EMULATOR
+  // A program for another processor runs under the emulator the build names.
+  execl(PRODUCT_EMULATOR, PRODUCT_EMULATOR, path, static_cast<char*>(nullptr));
+#else
   execl(path, path, static_cast<char*>(nullptr));
+#endif
   _exit(127);
 }
 

@@ -18,10 +18,13 @@ struct Report {
 
 inline std::uintptr_t value(const std::string& digits) { return std::stoull(digits, nullptr, 16); }
 
-// The first report in text; lines end with end_of_line. Addresses are 16 hexadecimal digits.
+// The digits of an address: 16 on a 64-bit processor, 8 on a 32-bit one.
+inline const std::string DIGITS = std::to_string(2 * sizeof(void*));
+
+// The first report in text; lines end with end_of_line.
 inline Report parse(const std::string& text, const std::string& end_of_line = "\r\n") {
   Report r;
-  const std::string address = "([0-9A-F]{16})";
+  const std::string address = "([0-9A-F]{" + DIGITS + "})";
   const std::regex head("Runtime error ([0-9]+) at \\$" + address + end_of_line + "  \\$" +
                         address + end_of_line);
   std::smatch m;

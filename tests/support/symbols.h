@@ -10,7 +10,32 @@
 #include <string>
 #include <vector>
 
+// The binary tools for the processor of the build (the build names them).
+#ifndef PRODUCT_NM
+#define PRODUCT_NM "nm"
+#endif
+#ifndef PRODUCT_OBJDUMP
+#define PRODUCT_OBJDUMP "objdump"
+#endif
+
 namespace symbols {
+
+// How the disassembly names a call that leaves the return address behind, tab and blank included.
+#if defined(__x86_64__) || defined(__i386__)
+inline constexpr const char* CALL_MNEMONICS[] = {"\tcall "};
+#elif defined(__aarch64__) || defined(__powerpc64__)
+inline constexpr const char* CALL_MNEMONICS[] = {"\tbl\t"};
+#elif defined(__arm__)
+inline constexpr const char* CALL_MNEMONICS[] = {"\tbl\t", "\tblx\t"};
+#elif defined(__s390x__)
+inline constexpr const char* CALL_MNEMONICS[] = {"\tbrasl\t"};
+#endif
+
+inline bool is_call(const std::string& line) {
+  for (const char* mnemonic : CALL_MNEMONICS)
+    if (line.find(mnemonic) != std::string::npos) return true;
+  return false;
+}
 
 struct Symbol {
   std::uintptr_t start = 0, size = 0;
@@ -21,7 +46,7 @@ class Table {
  public:
   // The text symbols of the binary at path, as nm lists them with their sizes.
   explicit Table(const std::string& path) {
-    const std::string command = "nm -C -S --defined-only '" + path + "' 2>/dev/null";
+    const std::string command = PRODUCT_NM " -C -S --defined-only '" + path + "' 2>/dev/null";
     FILE* nm = popen(command.c_str(), "r");
     if (!nm) return;
     char line[4096];
@@ -67,7 +92,8 @@ struct Call {
 
 // The calls that routine (demangled, as nm -C names it) of the binary at path makes, in order.
 inline std::vector<Call> calls_in(const std::string& path, const std::string& routine) {
-  const std::string command = "objdump -d -C --no-show-raw-insn '" + path + "' 2>/dev/null";
+  const std::string command =
+      PRODUCT_OBJDUMP " -d -C --no-show-raw-insn '" + path + "' 2>/dev/null";
   std::vector<Call> calls;
   FILE* objdump = popen(command.c_str(), "r");
   if (!objdump) return calls;
@@ -84,7 +110,7 @@ inline std::vector<Call> calls_in(const std::string& path, const std::string& ro
     if (text == "\n" || colon == std::string::npos) break;  // the routine's end
     const std::uintptr_t address = std::stoull(text.substr(0, colon), nullptr, 16);
     if (pending) calls.back().return_address = address;
-    pending = text.find("\tcall ") != std::string::npos;
+    pending = is_call(text);
     if (pending) {
       const std::size_t open = text.find('<'), close = text.rfind('>');
       calls.push_back({open < close ? text.substr(open + 1, close - open - 1) : "", 0});

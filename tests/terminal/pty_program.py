@@ -12,6 +12,10 @@ import termios
 import time
 
 WAIT_SECONDS = 30
+# The read system call's number as /proc shows it: x86-64's, which an emulator of another
+# processor calls as well, or a 32-bit x86 program's own.
+READ_CALLS = {"x86-64": 0, "i386": 3}
+ELF_MACHINE_OFFSET, ELF_MACHINE_I386 = 18, 3
 ESC = b"\x1b"
 CONTROL_SEQUENCE = re.compile(r"\x1b\[([0-9;?<>=]*)[ -/]*([@-~])|\x1b([78])|\x1b.?")
 
@@ -67,6 +71,14 @@ class Screen:
         return ["".join(row).rstrip() for row in self.cells]
 
 
+def read_call(program):
+    """The number of the read call that program makes, by its ELF header."""
+    with open(program, "rb") as f:
+        header = f.read(ELF_MACHINE_OFFSET + 1)
+    i386 = header[:4] == b"\x7fELF" and header[ELF_MACHINE_OFFSET:] == bytes([ELF_MACHINE_I386])
+    return READ_CALLS["i386" if i386 else "x86-64"]
+
+
 class PtyProgram:
     def __init__(self, argv, env=None, rows=25, columns=80, stdin=None, stdout=None,
                  ignore=()):
@@ -88,6 +100,7 @@ class PtyProgram:
         environment = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C.UTF-8",
                        "TERM": "xterm", "PYTHONCOERCECLOCALE": "0"}
         environment.update(env or {})
+        self.read_call = read_call(argv[0])
         self.process = subprocess.Popen(
             argv, stdin=stdin if stdin is not None else self.slave,
             stdout=stdout if stdout is not None else self.slave, stderr=self.slave,
@@ -166,13 +179,12 @@ class PtyProgram:
 
     def wait_reading(self, fd):
         """Waits until the program is blocked in a read of its descriptor fd."""
-        READ = 0  # the system call's number on x86-64
         path = f"/proc/{self.process.pid}/syscall"
         deadline = time.monotonic() + WAIT_SECONDS
         while True:
             with open(path) as f:
                 fields = f.read().split()
-            if len(fields) > 1 and fields[0] == str(READ) and int(fields[1], 16) == fd:
+            if len(fields) > 1 and fields[0] == str(self.read_call) and int(fields[1], 16) == fd:
                 return
             if time.monotonic() > deadline:
                 raise AssertionError(f"waited {WAIT_SECONDS} s for a read of {fd}: {fields}")

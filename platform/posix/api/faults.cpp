@@ -8,11 +8,8 @@
 #include <cstdint>
 
 #include "platform/posix/api/instructions.h"
+#include "platform/posix/api/machine_context.h"
 #include "platform/posix/os/os.h"
-
-#if !defined(__x86_64__)
-#error "the POSIX layer reads the machine context of x86-64"
-#endif
 
 namespace {
 
@@ -32,21 +29,48 @@ bool handlers_installed = false;
 constexpr std::uintptr_t GUARD_BELOW_STACK_POINTER = 64 * 1024;
 constexpr std::uintptr_t GUARD_ABOVE_STACK_POINTER = 1024 * 1024;
 
-// The kernel saved the stack segment in the machine context.
-constexpr unsigned long CONTEXT_HAS_SS = 0x2;
-constexpr int SS_SHIFT = 48;
-constexpr greg_t SEGMENT_BITS = 0xFFFF;
-
+#if defined(__x86_64__) || defined(__i386__)
+#define PRODUCT_X86 1
 // The x87 status word's exception flags, stack fault, summary and busy bits.
 constexpr unsigned short X87_EXCEPTION_STATE = 0x80FF;
 // The flag that makes the processor trap after each instruction.
 constexpr greg_t TRAP_FLAG = 0x100;
+constexpr greg_t SEGMENT_BITS = 0xFFFF;
+#if defined(__x86_64__)
+// The kernel saved the stack segment in the machine context.
+constexpr unsigned long CONTEXT_HAS_SS = 0x2;
+constexpr int SS_SHIFT = 48;
+#endif
+#endif
 
 const HANDLE CURRENT_PROCESS = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1));
 
 // The stack segment when the handlers were installed, for a kernel that saves none: a thread's
-// stack segment never changes.
+// stack segment never changes. Other processors have none, and 0 stands for it.
 DWORD installed_stack_segment;
+
+DWORD current_stack_segment() {
+#if PRODUCT_X86
+  std::uint16_t ss;
+  asm("mov %%ss, %0" : "=r"(ss));
+  return ss;
+#else
+  return 0;
+#endif
+}
+
+DWORD stack_segment(const ucontext_t& uc) {
+#if defined(__x86_64__)
+  const greg_t* r = uc.uc_mcontext.gregs;
+  if (uc.uc_flags & CONTEXT_HAS_SS)
+    return static_cast<DWORD>((r[REG_CSGSFS] >> SS_SHIFT) & SEGMENT_BITS);
+#elif defined(__i386__)
+  return static_cast<DWORD>(uc.uc_mcontext.gregs[REG_SS] & SEGMENT_BITS);
+#else
+  (void)uc;
+#endif
+  return installed_stack_segment;
+}
 
 DWORD float_code(int si_code) {
   switch (si_code) {
@@ -60,31 +84,41 @@ DWORD float_code(int si_code) {
   }
 }
 
-// int3 comes with SI_KERNEL, int1 with TRAP_BRKPT; the others are single steps and the debug
-// registers' breakpoints. The address stays the kernel's, after the instruction: int3 has a
-// two-byte form too, so a step back could land inside it.
+// A breakpoint instruction comes with TRAP_BRKPT (x86's int3 with SI_KERNEL, its int1 with
+// TRAP_BRKPT); the others are single steps and the debug registers' breakpoints. The address
+// stays the kernel's: after the instruction on x86, where int3 has a two-byte form too, so a step
+// back could land inside it; at the instruction elsewhere.
 DWORD trap_code(int si_code) {
-  return si_code == SI_KERNEL || si_code == TRAP_BRKPT ? STATUS_BREAKPOINT : STATUS_SINGLE_STEP;
+#if PRODUCT_X86
+  if (si_code == SI_KERNEL) return STATUS_BREAKPOINT;
+#endif
+  return si_code == TRAP_BRKPT ? STATUS_BREAKPOINT : STATUS_SINGLE_STEP;
 }
 
 bool near_stack_pointer(std::uintptr_t address, std::uintptr_t sp) {
   return address + GUARD_BELOW_STACK_POINTER >= sp && address < sp + GUARD_ABOVE_STACK_POINTER;
 }
 
+#if PRODUCT_X86
 // The instruction at address is a privileged one; unreadable bytes are none.
-bool privileged_at(const void* address) {
+bool privileged_at(std::uintptr_t address) {
   std::uint8_t code[INSTRUCTION_BYTES];
-  return ReadProcessMemory(GetCurrentProcess(), address, code, sizeof code, nullptr) &&
+  return ReadProcessMemory(GetCurrentProcess(), reinterpret_cast<const void*>(address), code,
+                           sizeof code, nullptr) &&
          is_privileged_instruction(code);
 }
+#endif
 
-// A general protection fault comes with SI_KERNEL and no address: a privileged instruction,
-// or an access such as one to a non-canonical address.
-DWORD segmentation_code(const siginfo_t& info, const greg_t* r) {
-  if (info.si_code == SI_KERNEL && privileged_at(reinterpret_cast<const void*>(r[REG_RIP])))
+// On x86 a general protection fault comes with SI_KERNEL and no address: a privileged
+// instruction, or an access such as one to a non-canonical address. The other processors raise
+// SIGILL for a privileged instruction.
+DWORD segmentation_code(const siginfo_t& info, const ucontext_t& uc) {
+#if PRODUCT_X86
+  if (info.si_code == SI_KERNEL && privileged_at(machine::instruction_pointer(uc)))
     return STATUS_PRIVILEGED_INSTRUCTION;
+#endif
   const auto address = reinterpret_cast<std::uintptr_t>(info.si_addr);
-  const auto sp = static_cast<std::uintptr_t>(r[REG_RSP]);
+  const std::uintptr_t sp = machine::stack_pointer(uc);
   if (info.si_code == SEGV_MAPERR && near_stack_pointer(address, sp)) return STATUS_STACK_OVERFLOW;
   return STATUS_ACCESS_VIOLATION;
 }
@@ -95,30 +129,32 @@ DWORD exception_code(int signal, const siginfo_t& info, const ucontext_t& uc) {
     case SIGILL:
       return info.si_code == ILL_PRVOPC ? STATUS_PRIVILEGED_INSTRUCTION
                                         : STATUS_ILLEGAL_INSTRUCTION;
-    case SIGSEGV: return segmentation_code(info, uc.uc_mcontext.gregs);
+    case SIGSEGV: return segmentation_code(info, uc);
     case SIGTRAP: return trap_code(info.si_code);
     default: return STATUS_ACCESS_VIOLATION;  // SIGBUS
   }
 }
 
 CONTEXT context_of(const ucontext_t& uc) {
-  const greg_t* r = uc.uc_mcontext.gregs;
-  const DWORD ss = (uc.uc_flags & CONTEXT_HAS_SS)
-                       ? static_cast<DWORD>((r[REG_CSGSFS] >> SS_SHIFT) & SEGMENT_BITS)
-                       : installed_stack_segment;
-  return {static_cast<DWORD_PTR>(r[REG_RBP]), static_cast<DWORD_PTR>(r[REG_RIP]), ss};
+  return {machine::frame_register(uc), machine::instruction_pointer(uc), stack_segment(uc)};
 }
 
-// Resumes at the instruction the filter chose. The x87 exception that may have raised the
+// Resumes at the instruction the filter chose. On x86 the x87 exception that may have raised the
 // fault is cleared first, or it would fire again at the next x87 instruction; so is the trap
 // flag after a single step, or the thread would step on.
 void resume(ucontext_t& uc, const CONTEXT& context, DWORD code) {
-  greg_t* r = uc.uc_mcontext.gregs;
-  r[REG_RIP] = static_cast<greg_t>(context.Eip);
+  machine::set_instruction_pointer(uc, context.Eip);
+#if defined(__x86_64__)
   if (uc.uc_mcontext.fpregs) uc.uc_mcontext.fpregs->swd &= ~X87_EXCEPTION_STATE;
-  if (code == STATUS_SINGLE_STEP) r[REG_EFL] &= ~TRAP_FLAG;
+#elif defined(__i386__)
+  if (uc.uc_mcontext.fpregs) uc.uc_mcontext.fpregs->sw &= ~X87_EXCEPTION_STATE;
+#endif
+#if PRODUCT_X86
+  if (code == STATUS_SINGLE_STEP) uc.uc_mcontext.gregs[REG_EFL] &= ~TRAP_FLAG;
+#endif
   if (code == STATUS_STACK_OVERFLOW)
-    r[REG_RSP] = reinterpret_cast<greg_t>(reserve_stack + SIGNAL_STACK_SIZE);
+    machine::set_stack_pointer(uc,
+                               reinterpret_cast<std::uintptr_t>(reserve_stack + SIGNAL_STACK_SIZE));
 }
 
 // The default action ends the process, once the fault is raised again, with the terminal given
@@ -140,7 +176,7 @@ void on_fault(int signal, siginfo_t* info, void* context) {
   }
   auto& uc = *static_cast<ucontext_t*>(context);
   const DWORD code = exception_code(signal, *info, uc);
-  EXCEPTION_RECORD record = {code, reinterpret_cast<PVOID>(uc.uc_mcontext.gregs[REG_RIP])};
+  EXCEPTION_RECORD record = {code, reinterpret_cast<PVOID>(machine::instruction_pointer(uc))};
   CONTEXT machine = context_of(uc);
   EXCEPTION_POINTERS pointers = {&record, &machine};
   if (current_filter && current_filter(&pointers) == EXCEPTION_CONTINUE_EXECUTION)
@@ -150,9 +186,7 @@ void on_fault(int signal, siginfo_t* info, void* context) {
 }
 
 void install_handlers() {
-  std::uint16_t ss;
-  asm("mov %%ss, %0" : "=r"(ss));
-  installed_stack_segment = ss;
+  installed_stack_segment = current_stack_segment();
   stack_t alternate{};
   alternate.ss_sp = signal_stack;
   alternate.ss_size = SIGNAL_STACK_SIZE;

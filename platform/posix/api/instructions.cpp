@@ -1,5 +1,5 @@
-// The privileged instructions of x86-64 by their opcode bytes. User code that runs one gets a
-// general protection fault, which the kernel raises as SIGSEGV like every other such fault.
+// The privileged instructions of x86-64 and i386 by their opcode bytes. User code that runs one
+// gets a general protection fault, which the kernel raises as SIGSEGV like every other such fault.
 #include "platform/posix/api/instructions.h"
 
 namespace {
@@ -49,14 +49,19 @@ constexpr GroupMember GROUP_MEMBERS[] = {
 constexpr int MODRM_MOD_SHIFT = 6, MODRM_REG_SHIFT = 3;
 constexpr std::uint8_t MODRM_REG_BITS = 0x07, MODRM_REGISTER_FORM = 0x03;
 
-// Segment overrides, operand and address size, lock, the two repeats, and REX.
+// Segment overrides, operand and address size, lock, the two repeats, and REX on x86-64 (where
+// i386 has its one-byte inc and dec).
 bool is_prefix(std::uint8_t b) {
   constexpr std::uint8_t LEGACY[] = {0x26, 0x2E, 0x36, 0x3E, 0x64, 0x65,
                                      0x66, 0x67, 0xF0, 0xF2, 0xF3};
-  constexpr std::uint8_t REX_FIRST = 0x40, REX_LAST = 0x4F;
   for (std::uint8_t p : LEGACY)
     if (b == p) return true;
+#if defined(__x86_64__)
+  constexpr std::uint8_t REX_FIRST = 0x40, REX_LAST = 0x4F;
   return b >= REX_FIRST && b <= REX_LAST;
+#else
+  return false;
+#endif
 }
 
 bool listed(std::span<const OpcodeRange> ranges, std::uint8_t opcode) {
