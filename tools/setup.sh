@@ -5,12 +5,15 @@ set -eu
 
 # The test libraries; the terminal mirror's emulator; the fuzzing compiler with its runtime; the
 # format check; the manual page's renderers; the package's tools; the Windows build and 32-bit
-# Wine; the terminal tests; the real kitty on a virtual display, with a font, the font library it
-# loads at run time and a renderer.
+# Wine; the Linux builds for other processors and the emulator that runs their tests (GoogleTest
+# is built there from libgtest-dev's sources); the terminal tests; the real kitty on a virtual
+# display, with a font, the font library it loads at run time and a renderer.
 PACKAGES="libgtest-dev libbenchmark-dev libvterm-dev
 clang libclang-rt-dev clang-format
 groff-base man-db dpkg-dev lintian
 g++-mingw-w64-i686 wine wine32:i386
+g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-i686-linux-gnu g++-powerpc64le-linux-gnu
+g++-s390x-linux-gnu qemu-user-static
 tmux locales
 kitty xvfb xdotool fonts-dejavu-core libfontconfig1 libgl1-mesa-dri"
 

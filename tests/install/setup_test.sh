@@ -46,8 +46,9 @@ STUB
 chmod +x "$scratch/bin/"*
 
 all_packages="libgtest-dev libbenchmark-dev libvterm-dev clang libclang-rt-dev clang-format
-groff-base man-db dpkg-dev lintian g++-mingw-w64-i686 wine wine32:i386 tmux locales kitty xvfb
-xdotool fonts-dejavu-core libfontconfig1 libgl1-mesa-dri"
+groff-base man-db dpkg-dev lintian g++-mingw-w64-i686 wine wine32:i386 g++-aarch64-linux-gnu
+g++-arm-linux-gnueabihf g++-i686-linux-gnu g++-powerpc64le-linux-gnu g++-s390x-linux-gnu
+qemu-user-static tmux locales kitty xvfb xdotool fonts-dejavu-core libfontconfig1 libgl1-mesa-dri"
 all_locales="C
 C.utf8
 POSIX
