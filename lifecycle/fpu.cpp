@@ -1,14 +1,20 @@
-// The floating-point environment: the x87 control word, the SSE control register where SSE is
-// usable, and the processor probe that decides it.
+// The floating-point environment: the 80-bit unit's control word, and on x86 the SSE control
+// register where SSE is usable, and the processor probe that decides it.
+#include "float80/float80.h"
+#include "lifecycle/lifecycle.h"
+
+#if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
 
-#include "lifecycle/lifecycle.h"
-#include "lifecycle/x87.h"
+#include "lifecycle/sse.h"
+#define PRODUCT_SSE 1
+#endif
 
 namespace product {
 
 // Invalid operation, division by zero and overflow trap; 64-bit significands, to nearest.
 const std::uint16_t DEFAULT8087CW = 0x1332;
+#if PRODUCT_SSE
 // The same choices in the SSE layout.
 const std::uint32_t MXCSR = 0x1900;
 bool HAS_SSE_SUPPORT = false;
@@ -17,25 +23,31 @@ namespace {
 constexpr unsigned CPUID_FEATURES = 1;
 constexpr unsigned CPUID_EDX_SSE = 1u << 25;
 }  // namespace
+#endif
 
 void SYSINITFPU() {
-  x87::set_control_word(DEFAULT8087CW);
-  x87::wait();
-  if (HAS_SSE_SUPPORT) x87::set_mxcsr(MXCSR);
+  float80::set_control_word(DEFAULT8087CW);
+  float80::wait();
+#if PRODUCT_SSE
+  if (HAS_SSE_SUPPORT) sse::set_mxcsr(MXCSR);
+#endif
 }
 
 // A pending exception is discarded, not delivered.
 void SYSRESETFPU() {
-  x87::clear_exceptions();
-  x87::wait();
+  float80::clear_exceptions();
+  float80::wait();
 }
 
 // The processor must report SSE and the system must have enabled it: the probe's instruction
-// faults otherwise, and the fault filter then clears HAS_SSE_SUPPORT and resumes after it.
+// faults otherwise, and the fault filter then clears HAS_SSE_SUPPORT and resumes after it. Other
+// processors have nothing to probe.
 void CPUCODEINIT() {
+#if PRODUCT_SSE
   unsigned eax, ebx, ecx, edx;
   HAS_SSE_SUPPORT = __get_cpuid(CPUID_FEATURES, &eax, &ebx, &ecx, &edx) && (edx & CPUID_EDX_SSE);
   if (HAS_SSE_SUPPORT) sse_probe();
+#endif
   SYSRESETFPU();
   SYSINITFPU();
 }

@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "lifecycle/x87.h"
+#include "float80/float80.h"
+#include "lifecycle/sse.h"
 #include "support/child.h"
 #include "support/model_run.h"
 #include "support/report.h"
@@ -130,15 +131,16 @@ INITFINALTABLE system_only = {
 
 void environment_main() {
   INITIALIZEUNITS();
-  WRITEUNSIGNED(0, STDOUT, x87::control_word() & x87::CONTROL_FIELDS);
+  WRITEUNSIGNED(0, STDOUT, float80::control_word() & float80::CONTROL_FIELDS);
   WRITESTRING(0, STDOUT, ShortString<1>(" "));
-  WRITEUNSIGNED(0, STDOUT, x87::mxcsr());
+  WRITEUNSIGNED(0, STDOUT, sse::mxcsr());
   WRITELINEEND(STDOUT);
   DO_EXIT();
 }
 
 TEST(Lifecycle, StartUpLoadsTheControlWordAndMxcsr) {
-  ASSERT_NE(x87::control_word() & x87::CONTROL_FIELDS, 0x1332) << "the platform's own differs";
+  ASSERT_NE(float80::control_word() & float80::CONTROL_FIELDS, 0x1332)
+      << "the platform's own differs";
   child::Result r = run(system_only, environment_main);
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out, std::to_string(0x1332) + " " + std::to_string(0x1900) + "\r\n");

@@ -10,12 +10,12 @@
 #include <random>
 #include <string>
 
+#include "float80/float80.h"
 #include "lifecycle/lifecycle.h"
-#include "lifecycle/x87.h"
+#include "realtext/exact.h"
+#include "realtext/extended.h"
+#include "realtext/real_text.h"
 #include "reference/x87_real_text.h"
-#include "textio/exact.h"
-#include "textio/extended.h"
-#include "textio/real_text.h"
 
 namespace {
 
@@ -25,20 +25,23 @@ using exact::Real;
 constexpr long SCALE = DIFFERENTIAL_SCALE;
 
 class SystemControlWord : public ::testing::Environment {
-  void SetUp() override { x87::set_control_word(product::DEFAULT8087CW | x87::EXCEPTION_MASKS); }
+  void SetUp() override {
+    float80::set_control_word(product::DEFAULT8087CW | float80::EXCEPTION_MASKS);
+  }
 };
 [[maybe_unused]] const auto* const control_word =
     ::testing::AddGlobalTestEnvironment(new SystemControlWord);
 
 // The exceptions that trap under the system's control word, as a conversion left them.
-constexpr std::uint16_t FAULTS = x87::EXC_INVALID | x87::EXC_ZERO_DIVIDE | x87::EXC_OVERFLOW;
+constexpr std::uint16_t FAULTS =
+    float80::EXC_INVALID | float80::EXC_ZERO_DIVIDE | float80::EXC_OVERFLOW;
 
 template <typename Conversion>
 std::uint16_t faults_of(Conversion conversion) {
-  x87::clear_exceptions();
+  float80::clear_exceptions();
   conversion();
-  const std::uint16_t faults = x87::status_word() & FAULTS;
-  x87::clear_exceptions();
+  const std::uint16_t faults = float80::status_word() & FAULTS;
+  float80::clear_exceptions();
   return faults;
 }
 

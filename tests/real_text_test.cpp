@@ -1,6 +1,6 @@
 // Number text: worked values of both forms of STR_REAL and of VAL_REAL's grammar, and the
 // rounding boundaries that a one-step change in the algorithms would move.
-#include "textio/real_text.h"
+#include "realtext/real_text.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 #include <random>
 #include <string>
 
+#include "float80/float80.h"
 #include "lifecycle/lifecycle.h"
-#include "lifecycle/x87.h"
-#include "textio/extended.h"
+#include "realtext/extended.h"
 
 namespace {
 
@@ -44,10 +44,10 @@ Val val_real(const std::string& token) {
   ShortString<255> text;
   text.assign(token.data(), token.size());
   Val r;
-  x87::clear_exceptions();
+  float80::clear_exceptions();
   r.value = VAL_REAL(text, r.position);
-  r.overflow = (x87::status_word() & x87::EXC_OVERFLOW) != 0;
-  x87::clear_exceptions();
+  r.overflow = (float80::status_word() & float80::EXC_OVERFLOW) != 0;
+  float80::clear_exceptions();
   return r;
 }
 
@@ -56,7 +56,7 @@ bool same_bits(long double a, long double b) { return std::memcmp(&a, &b, 10) ==
 // The number text is defined under the system's control word; its exceptions stay masked here,
 // so that the conversions run the same steps and a fault shows as a flag afterwards.
 class SystemControlWord : public ::testing::Environment {
-  void SetUp() override { x87::set_control_word(DEFAULT8087CW | x87::EXCEPTION_MASKS); }
+  void SetUp() override { float80::set_control_word(DEFAULT8087CW | float80::EXCEPTION_MASKS); }
 };
 [[maybe_unused]] const auto* const control_word =
     ::testing::AddGlobalTestEnvironment(new SystemControlWord);
@@ -215,9 +215,9 @@ TEST(StrReal, AnyBitPatternAnySettingsGivesBoundedText) {
     int width = static_cast<int>(random() % 600) - 300;
     int decimals = static_cast<int>(random() % 60) - 30;
     int type = static_cast<int>(random() % 6);
-    x87::clear_exceptions();
+    float80::clear_exceptions();
     std::string text = str_real(v, width, decimals, type);
-    x87::clear_exceptions();
+    float80::clear_exceptions();
     ASSERT_FALSE(text.empty());
     ASSERT_LE(text.size(), 255u);
   }
