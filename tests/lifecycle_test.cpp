@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "float80/float80.h"
+#if defined(__x86_64__) || defined(__i386__)
 #include "lifecycle/sse.h"
+#endif
 #include "support/child.h"
 #include "support/model_run.h"
 #include "support/report.h"
@@ -132,8 +134,10 @@ INITFINALTABLE system_only = {
 void environment_main() {
   INITIALIZEUNITS();
   WRITEUNSIGNED(0, STDOUT, float80::control_word() & float80::CONTROL_FIELDS);
+#if defined(__x86_64__) || defined(__i386__)
   WRITESTRING(0, STDOUT, ShortString<1>(" "));
   WRITEUNSIGNED(0, STDOUT, sse::mxcsr());
+#endif
   WRITELINEEND(STDOUT);
   DO_EXIT();
 }
@@ -143,7 +147,11 @@ TEST(Lifecycle, StartUpLoadsTheControlWordAndMxcsr) {
       << "the platform's own differs";
   child::Result r = run(system_only, environment_main);
   EXPECT_EQ(r.exit_code, 0);
+#if defined(__x86_64__) || defined(__i386__)
   EXPECT_EQ(r.out, std::to_string(0x1332) + " " + std::to_string(0x1900) + "\r\n");
+#else
+  EXPECT_EQ(r.out, std::to_string(0x1332) + "\r\n") << "no SSE: the unit's control word alone";
+#endif
 }
 
 void io_error_995_main() {
@@ -172,12 +180,16 @@ void* unreadable_page() {
 
 [[gnu::noinline]] void access_violation() { *static_cast<volatile int*>(unreadable_page()) = 1; }
 
+#if defined(__x86_64__) || defined(__i386__) || defined(__s390x__)
 __attribute__((noinline, no_sanitize("integer-divide-by-zero"))) void integer_division_by_zero() {
   volatile int one = 1, zero = 0;
   volatile int quotient = one / zero;
   (void)quotient;
 }
 
+#endif
+
+#if defined(__x86_64__) || defined(__i386__)
 [[gnu::noinline]] void x87_division_by_zero() {
   volatile long double zero = 0;
   volatile long double quotient = 1.0L / zero;
@@ -189,8 +201,20 @@ __attribute__((noinline, no_sanitize("integer-divide-by-zero"))) void integer_di
   volatile long double quotient = zero / zero;
   (void)quotient;
 }
+#endif
 
-[[gnu::noinline]] void illegal_instruction() { __builtin_trap(); }
+// An opcode that the processor leaves undefined.
+[[gnu::noinline]] void illegal_instruction() {
+#if defined(__x86_64__) || defined(__i386__)
+  asm volatile("ud2");
+#elif defined(__aarch64__) || defined(__arm__)
+  asm volatile("udf #0");
+#elif defined(__powerpc64__)
+  asm volatile(".long 0");
+#elif defined(__s390x__)
+  asm volatile(".short 0");
+#endif
+}
 
 volatile bool never = false;
 
@@ -218,18 +242,24 @@ TEST(Lifecycle, ProcessorFaultsEndInRunTimeErrorsWithTheirReport) {
     int error;
     const char* where;
   };
-  const Fault faults[] = {
+  std::vector<Fault> faults = {
       {"access violation", access_violation, 216, "(anonymous namespace)::access_violation()"},
-      {"integer division by zero", integer_division_by_zero, 200,
-       "(anonymous namespace)::integer_division_by_zero()"},
-      {"x87 division by zero", x87_division_by_zero, 200,
-       "(anonymous namespace)::x87_division_by_zero()"},
-      {"x87 invalid operation", x87_invalid_operation, 207,
-       "(anonymous namespace)::x87_invalid_operation()"},
       {"illegal instruction", illegal_instruction, 216,
        "(anonymous namespace)::illegal_instruction()"},
       {"stack overflow", stack_overflow, 202, "(anonymous namespace)::recurse_without_end(int)"},
   };
+  // Only x86 and s390x trap an integer division by zero; the others give a quotient.
+#if defined(__x86_64__) || defined(__i386__) || defined(__s390x__)
+  faults.push_back({"integer division by zero", integer_division_by_zero, 200,
+                    "(anonymous namespace)::integer_division_by_zero()"});
+#endif
+  // The x87 raises its unmasked exceptions itself (the software unit's are tested with it).
+#if defined(__x86_64__) || defined(__i386__)
+  faults.push_back({"x87 division by zero", x87_division_by_zero, 200,
+                    "(anonymous namespace)::x87_division_by_zero()"});
+  faults.push_back({"x87 invalid operation", x87_invalid_operation, 207,
+                    "(anonymous namespace)::x87_invalid_operation()"});
+#endif
   for (const Fault& f : faults) {
     faulting = f.routine;
     child::Result r = run(system_only, faulting_main);
@@ -257,63 +287,99 @@ struct Instructions {
 
 constexpr std::size_t CODE_PAGE = 4096;
 
+// The processor's return, in the order of its bytes in memory.
+#if defined(__x86_64__) || defined(__i386__)
+const std::vector<std::uint8_t> RETURN = {0xC3};  // ret
+#elif defined(__aarch64__)
+const std::vector<std::uint8_t> RETURN = {0xC0, 0x03, 0x5F, 0xD6};  // ret
+#elif defined(__arm__)
+const std::vector<std::uint8_t> RETURN = {0x1E, 0xFF, 0x2F, 0xE1};  // bx lr
+#elif defined(__powerpc64__)
+const std::vector<std::uint8_t> RETURN = {0x20, 0x00, 0x80, 0x4E};  // blr
+#elif defined(__s390x__)
+const std::vector<std::uint8_t> RETURN = {0x07, 0xFE};  // br %r14
+#endif
+
 PROCEDURE code_page(const std::vector<std::uint8_t>& code) {
-  constexpr std::uint8_t RET = 0xC3;
   void* page = mmap(nullptr, CODE_PAGE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (page == MAP_FAILED) return nullptr;
   auto* bytes = static_cast<std::uint8_t*>(page);
-  std::copy(code.begin(), code.end(), bytes);
-  bytes[code.size()] = RET;
+  std::copy(RETURN.begin(), RETURN.end(), std::copy(code.begin(), code.end(), bytes));
+  __builtin___clear_cache(reinterpret_cast<char*>(bytes),
+                          reinterpret_cast<char*>(bytes + code.size() + RETURN.size()));
   mprotect(page, CODE_PAGE, PROT_READ | PROT_EXEC);
   return reinterpret_cast<PROCEDURE>(page);
 }
 
 // User code may not run a privileged instruction (218); other protection faults stay access
 // violations (216). A breakpoint or a single step is an exception below the error codes (255),
-// reported after the instruction, where the processor leaves the thread.
+// reported where the processor leaves the thread: on x86 after the instruction.
+#if defined(__x86_64__) || defined(__i386__)
 // i386 has no REX prefix: it runs 0x66 0x41 as inc cx and 0x48 as dec eax, one instruction
 // each, and the load after 0x48 is one from address 0.
 constexpr std::size_t REX_RUN = sizeof(void*) == 4 ? 2 : 0;
 
+const Instructions rows[] = {
+    {"hlt", {0xF4}, 218, 0},
+    {"cli", {0xFA}, 218, 0},
+    {"sti", {0xFB}, 218, 0},
+    {"in al, dx", {0xEC}, 218, 0},
+    {"in al, 0x60", {0xE4, 0x60}, 218, 0},
+    {"out dx, al", {0xEE}, 218, 0},
+    {"out 0x80, eax", {0xE7, 0x80}, 218, 0},
+    {"insb", {0x6C}, 218, 0},
+    {"rep outsb, after its prefix", {0xF3, 0x6E}, 218, 0},
+    {"in ax, dx, after an operand-size and a REX prefix", {0x66, 0x41, 0xED}, 218, REX_RUN},
+    {"lgdt [rsp]", {0x0F, 0x01, 0x14, 0x24}, 218, 0},
+    {"lidt [rsp]", {0x0F, 0x01, 0x1C, 0x24}, 218, 0},
+    {"lldt ax", {0x0F, 0x00, 0xD0}, 218, 0},
+    {"ltr ax", {0x0F, 0x00, 0xD8}, 218, 0},
+    {"lmsw ax", {0x0F, 0x01, 0xF0}, 218, 0},
+    {"invlpg [rsp]", {0x0F, 0x01, 0x3C, 0x24}, 218, 0},
+    {"clts", {0x0F, 0x06}, 218, 0},
+    {"wbinvd", {0x0F, 0x09}, 218, 0},
+    {"mov rax, cr0", {0x0F, 0x20, 0xC0}, 218, 0},
+    {"mov dr7, rax", {0x0F, 0x23, 0xF8}, 218, 0},
+    {"rdmsr", {0x0F, 0x32}, 218, 0},
+    {"wrmsr", {0x0F, 0x30}, 218, 0},
+    {"a load from a non-canonical address",
+     {0x48, 0xA1, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80},
+     216,
+     REX_RUN / 2},
+    {"xgetbv of an unknown register, a register form of the opcode of lgdt",
+     {0xB9, 0x55, 0x00, 0x00, 0x00, 0x0F, 0x01, 0xD0},
+     216,
+     5},
+    {"int3", {0xCC, 0x90}, 255, 1},
+    {"int 3", {0xCD, 0x03, 0x90}, 255, 2},
+    {"a single step after popf sets the trap flag",
+     {0x9C, 0x48, 0x81, 0x0C, 0x24, 0x00, 0x01, 0x00, 0x00, 0x9D, 0x90, 0x90},
+     255,
+     11},
+};
+#elif defined(__aarch64__)
+// A system register that user code may not write is an undefined instruction there.
+const Instructions rows[] = {
+    {"brk #0", {0x00, 0x00, 0x20, 0xD4}, 255, 0},
+    {"msr daifset, #2", {0xDF, 0x42, 0x03, 0xD5}, 216, 0},
+};
+#elif defined(__arm__)
+const Instructions rows[] = {
+    {"bkpt #0", {0x70, 0x00, 0x20, 0xE1}, 255, 0},
+};
+#elif defined(__powerpc64__)
+const Instructions rows[] = {
+    {"trap", {0x08, 0x00, 0xE0, 0x7F}, 255, 0},
+    {"mtmsr r0", {0x24, 0x01, 0x00, 0x7C}, 218, 0},
+};
+#elif defined(__s390x__)
+// The processor has no breakpoint instruction for user code.
+const Instructions rows[] = {
+    {"lpsw 0", {0x82, 0x00, 0x00, 0x00}, 218, 0},
+};
+#endif
+
 TEST(Lifecycle, PrivilegedInstructionsBreakpointsAndStepsEndInTheirRunTimeErrors) {
-  const Instructions rows[] = {
-      {"hlt", {0xF4}, 218, 0},
-      {"cli", {0xFA}, 218, 0},
-      {"sti", {0xFB}, 218, 0},
-      {"in al, dx", {0xEC}, 218, 0},
-      {"in al, 0x60", {0xE4, 0x60}, 218, 0},
-      {"out dx, al", {0xEE}, 218, 0},
-      {"out 0x80, eax", {0xE7, 0x80}, 218, 0},
-      {"insb", {0x6C}, 218, 0},
-      {"rep outsb, after its prefix", {0xF3, 0x6E}, 218, 0},
-      {"in ax, dx, after an operand-size and a REX prefix", {0x66, 0x41, 0xED}, 218, REX_RUN},
-      {"lgdt [rsp]", {0x0F, 0x01, 0x14, 0x24}, 218, 0},
-      {"lidt [rsp]", {0x0F, 0x01, 0x1C, 0x24}, 218, 0},
-      {"lldt ax", {0x0F, 0x00, 0xD0}, 218, 0},
-      {"ltr ax", {0x0F, 0x00, 0xD8}, 218, 0},
-      {"lmsw ax", {0x0F, 0x01, 0xF0}, 218, 0},
-      {"invlpg [rsp]", {0x0F, 0x01, 0x3C, 0x24}, 218, 0},
-      {"clts", {0x0F, 0x06}, 218, 0},
-      {"wbinvd", {0x0F, 0x09}, 218, 0},
-      {"mov rax, cr0", {0x0F, 0x20, 0xC0}, 218, 0},
-      {"mov dr7, rax", {0x0F, 0x23, 0xF8}, 218, 0},
-      {"rdmsr", {0x0F, 0x32}, 218, 0},
-      {"wrmsr", {0x0F, 0x30}, 218, 0},
-      {"a load from a non-canonical address",
-       {0x48, 0xA1, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80},
-       216,
-       REX_RUN / 2},
-      {"xgetbv of an unknown register, a register form of the opcode of lgdt",
-       {0xB9, 0x55, 0x00, 0x00, 0x00, 0x0F, 0x01, 0xD0},
-       216,
-       5},
-      {"int3", {0xCC, 0x90}, 255, 1},
-      {"int 3", {0xCD, 0x03, 0x90}, 255, 2},
-      {"a single step after popf sets the trap flag",
-       {0x9C, 0x48, 0x81, 0x0C, 0x24, 0x00, 0x01, 0x00, 0x00, 0x9D, 0x90, 0x90},
-       255,
-       11},
-  };
   for (const Instructions& row : rows) {
     faulting = code_page(row.code);
     ASSERT_NE(faulting, nullptr);
@@ -331,19 +397,52 @@ TEST(Lifecycle, PrivilegedInstructionsBreakpointsAndStepsEndInTheirRunTimeErrors
   }
 }
 
-// Two frame records whose second names an unreadable caller frame above it.
-void* records[2][2];
+// Frame records laid out as the processor keeps them, each naming the next as its caller frame
+// and a return address into it; the last names an unreadable caller frame above it.
+constexpr int RECORD_WORDS = 16;
+void* records[3][RECORD_WORDS];
 void first_code() {}
 void second_code() {}
 void third_code() {}
 
+#if defined(__arm__)
+// The frame points at the return address, the caller frame lies below it.
+void* frame_of(int i) { return &records[i][1]; }
+void link(int i, void* caller, void* address) {
+  records[i][0] = caller;
+  records[i][1] = address;
+}
+#elif defined(__powerpc64__)
+// A routine keeps its return address in its caller's frame, two words up.
+void* frame_of(int i) { return records[i]; }
+void link(int i, void* caller, void* address) {
+  records[i][0] = caller;
+  records[i + 1][2] = address;
+}
+#else
+// The caller frame first, then the return address: one word up, on s390x fourteen.
+#if defined(__s390x__)
+constexpr int RETURN_WORD = 14;
+#else
+constexpr int RETURN_WORD = 1;
+#endif
+void* frame_of(int i) { return records[i]; }
+void link(int i, void* caller, void* address) {
+  records[i][0] = caller;
+  records[i][RETURN_WORD] = address;
+}
+#endif
+
 void broken_chain_main() {
   INITIALIZEUNITS();
-  records[0][0] = records[1];
-  records[0][1] = reinterpret_cast<void*>(&second_code);
-  records[1][0] = unreadable_page();
-  records[1][1] = reinterpret_cast<void*>(&third_code);
-  HANDLEERRORADDRFRAME(213, reinterpret_cast<void*>(&first_code), records[0]);
+  link(0, frame_of(1), reinterpret_cast<void*>(&second_code));
+#if defined(__powerpc64__)
+  link(1, frame_of(2), reinterpret_cast<void*>(&third_code));
+  records[2][0] = unreadable_page();
+#else
+  link(1, unreadable_page(), reinterpret_cast<void*>(&third_code));
+#endif
+  HANDLEERRORADDRFRAME(213, reinterpret_cast<void*>(&first_code), frame_of(0));
 }
 
 TEST(Lifecycle, FaultInTheFrameWalkEndsTheWalkQuietly) {
