@@ -30,7 +30,9 @@ class FaultFilter : public ::testing::Test {
   void SetUp() override {
     start_stack_segment = kStack;
     EXCEPTLEVEL = 0;
+#if defined(__x86_64__) || defined(__i386__)
     HAS_SSE_SUPPORT = true;
+#endif
   }
 };
 
@@ -99,6 +101,7 @@ TEST_F(FaultFilter, FaultOnAnotherStackSegmentIsPassedOnUntouched) {
   EXPECT_EQ(f.record.ExceptionCode, 0xC0000091u);
 }
 
+#if defined(__x86_64__) || defined(__i386__)
 // On i386 0x41 is inc ecx, an instruction of its own, not a prefix.
 constexpr bool REX_IS_PREFIX = sizeof(void*) == 8;
 
@@ -144,6 +147,18 @@ TEST_F(FaultFilter, AccessViolationOfAPrefetchIsDismissed) {
   EXPECT_EQ(EXCEPTERROR[0], 216) << "only an access violation is dismissed";
 }
 
+#else
+// The prefetch instructions that may fault are x86's: elsewhere their bytes are no exception.
+TEST_F(FaultFilter, AccessViolationIsNeverDismissed) {
+  const std::uint8_t prefetch[] = {0x0F, 0x18, 0x08};
+  Fault f(0xC0000005, prefetch);
+  EXPECT_EQ(f.filter(), -1);
+  EXPECT_EQ(EXCEPTLEVEL, 1);
+  EXPECT_EQ(EXCEPTERROR[0], 216);
+  EXPECT_EQ(f.context.Eip, reinterpret_cast<DWORD_PTR>(&JUMPTOHANDLEERRORFRAME));
+}
+#endif
+
 TEST_F(FaultFilter, UnreadableFaultAddressIsAnAccessViolation) {
   void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   ASSERT_NE(page, MAP_FAILED);
@@ -154,6 +169,7 @@ TEST_F(FaultFilter, UnreadableFaultAddressIsAnAccessViolation) {
   munmap(page, 4096);
 }
 
+#if defined(__x86_64__) || defined(__i386__)
 TEST_F(FaultFilter, IllegalInstructionOfTheSseProbeMarksSseUnusable) {
   Fault f(0xC000001D, reinterpret_cast<void*>(&sse_probe));
   f.context.Eip = reinterpret_cast<DWORD_PTR>(&sse_probe);
@@ -169,5 +185,6 @@ TEST_F(FaultFilter, IllegalInstructionOfTheSseProbeMarksSseUnusable) {
   EXPECT_TRUE(HAS_SSE_SUPPORT);
   EXPECT_EQ(EXCEPTERROR[0], 216);
 }
+#endif
 
 }  // namespace
