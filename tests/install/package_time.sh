@@ -14,14 +14,7 @@ export SOURCE_DATE_EPOCH
 [ "$(git -C "$source" log -1 --format=%ct 2>/dev/null)" != "$SOURCE_DATE_EPOCH" ] ||
   { echo "the last commit has the time of the test: choose another"; exit 1; }
 
-rm -rf "$scratch" && mkdir -p "$scratch" || exit 1
-if ! "$cpack" -G DEB --config "$config" -B "$scratch" >"$scratch/cpack.log" 2>&1; then
-  cat "$scratch/cpack.log"
-  exit 1
-fi
-set -- "$scratch"/*.deb
-[ $# -eq 1 ] && [ -f "$1" ] || { echo "expected one package, found: $*"; exit 1; }
-deb=$1
+deb=$(sh "$(dirname "$0")/pack.sh" "$cpack" "$config" "$scratch" 2>&1) || { echo "$deb"; exit 1; }
 
 # ar and tar show the times in the local zone: all in UTC.
 members=$(TZ=UTC ar tv "$deb") || exit 1

@@ -45,17 +45,22 @@ class Display:
                 [xvfb, "-displayfd", str(ready_write), "-screen", "0", "1024x768x24",
                  "-nolisten", "tcp"], pass_fds=[ready_write], stdout=log, stderr=log)
         os.close(ready_write)
-        answer = b""
-        deadline = time.monotonic() + WAIT_SECONDS
-        while not answer.endswith(b"\n"):
-            left = deadline - time.monotonic()
-            if left <= 0 or not select.select([ready_read], [], [], left)[0]:
-                break
-            chunk = os.read(ready_read, 16)
-            if not chunk:
-                break
-            answer += chunk
-        os.close(ready_read)
+        answer = [b""]  # what Xvfb wrote; None once it closed the pipe
+
+        def read_some(left):
+            if select.select([ready_read], [], [], left)[0]:
+                chunk = os.read(ready_read, 16)
+                answer[0] = answer[0] + chunk if chunk else None
+
+        try:
+            wait_for(lambda: answer[0] is None or answer[0].endswith(b"\n"),
+                     "Xvfb's display number", lambda: repr(answer[0]), between=read_some)
+        except WaitFailed:
+            self.close()
+            raise
+        finally:
+            os.close(ready_read)
+        answer = answer[0] or b""
         if not answer.strip().isdigit():
             self.close()
             raise Failure("no X display server came up (Xvfb): " + read(log_path))
