@@ -5,7 +5,8 @@
 set -u
 cmake=$1 cpack=$2 source=$3 scratch=$4 jobs=$5 preset=${6:-release}
 
-sh "$(dirname "$0")/release_package.sh" "$cmake" "$cpack" "$source" "$scratch" "$jobs" "$preset" || exit 1
+sh "$(dirname "$0")/release_package.sh" "$cmake" "$cpack" "$source" "$scratch" "$jobs" "$preset" ||
+  exit 1
 set -- "$scratch"/packages/*.deb
 [ $# -eq 1 ] && [ -f "$1" ] || { echo "expected one package, found: $*"; exit 1; }
 
