@@ -1,5 +1,6 @@
 // Whole piped runs of programs, alternated run by run: each gets the same input on a pipe and
 // writes into a pipe; prints each program's median time and its ratio to the first program's.
+// With --emulator, every program runs under that emulator of its processor.
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,7 +16,7 @@ extern char** environ;
 
 namespace {
 
-double piped_run(const char* path, const std::string& input) {
+double piped_run(const char* emulator, const char* path, const std::string& input) {
   int in[2], out[2];
   if (pipe(in) != 0 || pipe(out) != 0) std::exit(2);
   if (write(in[1], input.data(), input.size()) != static_cast<ssize_t>(input.size())) std::exit(2);
@@ -25,10 +26,12 @@ double piped_run(const char* path, const std::string& input) {
   posix_spawn_file_actions_adddup2(&actions, in[0], 0);
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   posix_spawn_file_actions_addclose(&actions, out[0]);
-  char* argv[] = {const_cast<char*>(path), nullptr};
+  char* plain[] = {const_cast<char*>(path), nullptr};
+  char* emulated[] = {const_cast<char*>(emulator), const_cast<char*>(path), nullptr};
+  char** argv = emulator ? emulated : plain;
   const auto start = std::chrono::steady_clock::now();
   pid_t pid;
-  if (posix_spawn(&pid, path, &actions, nullptr, argv, environ) != 0) std::exit(2);
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ) != 0) std::exit(2);
   close(in[0]);
   close(out[1]);
   char buffer[4096];
@@ -50,8 +53,16 @@ double median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const char* emulator = nullptr;
+  if (argc > 2 && std::string(argv[1]) == "--emulator") {
+    emulator = argv[2];
+    argc -= 2;
+    argv += 2;
+  }
   if (argc < 3) {
-    std::fprintf(stderr, "usage: startup_ratio ROUNDS PROGRAM...  (the first is the yardstick)\n");
+    std::fprintf(stderr,
+                 "usage: startup_ratio [--emulator EMULATOR] ROUNDS PROGRAM...  (the first is the "
+                 "yardstick)\n");
     return 2;
   }
   const int rounds = std::atoi(argv[1]);
@@ -61,7 +72,7 @@ int main(int argc, char** argv) {
   for (int round = 0; round < rounds; ++round)
     for (int k = 0; k < programs; ++k) {
       const int p = (round + k) % programs;  // each round starts with the next program
-      times[p].push_back(piped_run(argv[2 + p], input));
+      times[p].push_back(piped_run(emulator, argv[2 + p], input));
     }
   const double base = median(times[0]);
   for (int p = 0; p < programs; ++p)
