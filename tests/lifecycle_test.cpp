@@ -177,16 +177,20 @@ __attribute__((noinline, no_sanitize("integer-divide-by-zero"))) void integer_di
   (void)quotient;
 }
 
-[[gnu::noinline]] void x87_division_by_zero() {
-  volatile long double zero = 0;
-  volatile long double quotient = 1.0L / zero;
-  (void)quotient;
+// The unit's faults surface at its next operation, here the load of the quotient.
+[[gnu::noinline]] void unit_division_by_zero() {
+  volatile double zero = 0;
+  volatile double one = 1;
+  const float80::Extended quotient = float80::Extended(one) / float80::Extended(zero);
+  volatile double stored = static_cast<double>(quotient);
+  (void)stored;
 }
 
-[[gnu::noinline]] void x87_invalid_operation() {
-  volatile long double zero = 0;
-  volatile long double quotient = zero / zero;
-  (void)quotient;
+[[gnu::noinline]] void unit_invalid_operation() {
+  volatile double zero = 0;
+  const float80::Extended quotient = float80::Extended(zero) / float80::Extended(zero);
+  volatile double stored = static_cast<double>(quotient);
+  (void)stored;
 }
 
 [[gnu::noinline]] void illegal_instruction() { __builtin_trap(); }
@@ -221,10 +225,10 @@ TEST(Lifecycle, ProcessorFaultsEndInRunTimeErrorsWithTheirReport) {
       {"access violation", access_violation, 216, "(anonymous namespace)::access_violation()"},
       {"integer division by zero", integer_division_by_zero, 200,
        "(anonymous namespace)::integer_division_by_zero()"},
-      {"x87 division by zero", x87_division_by_zero, 200,
-       "(anonymous namespace)::x87_division_by_zero()"},
-      {"x87 invalid operation", x87_invalid_operation, 207,
-       "(anonymous namespace)::x87_invalid_operation()"},
+      {"division by zero in the unit", unit_division_by_zero, 200,
+       "(anonymous namespace)::unit_division_by_zero()"},
+      {"invalid operation in the unit", unit_invalid_operation, 207,
+       "(anonymous namespace)::unit_invalid_operation()"},
       {"illegal instruction", illegal_instruction, 216,
        "(anonymous namespace)::illegal_instruction()"},
       {"stack overflow", stack_overflow, 202, "(anonymous namespace)::recurse_without_end(int)"},
