@@ -1,6 +1,7 @@
 # Front door: `make run` builds and runs the program, `make test` checks the format, builds
-# (plain, sanitized, Windows and the other processors) and runs every test, `make windows` builds
-# build-windows/product.exe, `make cross` the Linux programs for the other processors.
+# (plain, sanitized, software unit, Windows and the other processors) and runs every test, `make
+# windows` builds build-windows/product.exe, `make cross` the Linux programs for the other
+# processors.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 DESTDIR ?=
@@ -9,6 +10,7 @@ DESTDIR ?=
 dir_release := build-release
 dir_default := build
 dir_sanitize := build-sanitize
+dir_soft := build-soft
 dir_windows := build-windows
 dir_fuzz := build-fuzz
 # The Linux builds for other processors, by their Debian architecture names.
@@ -19,7 +21,8 @@ $(foreach arch,$(CROSS),$(eval dir_$(arch) := build-$(arch)))
 CXX_SOURCES = $(shell find . \( -path './build*' -o -path ./.git \) -prune -o \
                 -type f \( -name '*.cpp' -o -name '*.h' \) -print | sort)
 
-BUILDS := build-release build-default build-sanitize build-windows $(addprefix build-,$(CROSS))
+BUILDS := build-release build-default build-sanitize build-soft build-windows \
+  $(addprefix build-,$(CROSS))
 # Lines of a failed build's log that are progress, not diagnostics.
 BUILD_NOISE := ^\[ *[0-9]+%\]|^g?make\[[0-9]+\]: (Entering|Leaving) directory|^Consolidate compiler
 
@@ -47,11 +50,14 @@ cross: $(addprefix build-,$(CROSS))
 setup:
 	@tools/setup.sh
 
-# The Windows tests compare product.exe under Wine with the Linux build, so they come last; their
-# first test checks that Wine and the rest are installed and names what is missing.
-test: setup format-check build-default build-sanitize build-windows cross
+# The software unit's build runs every test of the program again, the x87 left aside. The Windows
+# tests compare product.exe under Wine with the Linux build, so they come last; their first test
+# checks that Wine and the rest are installed and names what is missing. Each other processor's
+# build runs its tests after them.
+test: setup format-check build-default build-sanitize build-soft build-windows cross
 	ctest --preset default -j $(JOBS)
 	ctest --preset sanitize -j $(JOBS)
+	ctest --preset soft -j $(JOBS)
 	ctest --preset windows -j $(JOBS)
 	$(foreach arch,$(CROSS),ctest --preset $(arch) -j $(JOBS) &&) true
 
@@ -79,5 +85,5 @@ bench: build-default
 	  $(if $(BENCH_CORE),--core $(BENCH_CORE))
 
 clean:
-	rm -rf $(dir_release) $(dir_default) $(dir_sanitize) $(dir_windows) $(dir_fuzz) \
+	rm -rf $(dir_release) $(dir_default) $(dir_sanitize) $(dir_soft) $(dir_windows) $(dir_fuzz) \
 	  $(foreach arch,$(CROSS),$(dir_$(arch)))

@@ -186,22 +186,23 @@ __attribute__((noinline, no_sanitize("integer-divide-by-zero"))) void integer_di
   volatile int quotient = one / zero;
   (void)quotient;
 }
-
 #endif
 
-#if defined(__x86_64__) || defined(__i386__)
-[[gnu::noinline]] void x87_division_by_zero() {
-  volatile long double zero = 0;
-  volatile long double quotient = 1.0L / zero;
-  (void)quotient;
+// The unit's faults surface at its next operation, here the load of the quotient.
+[[gnu::noinline]] void unit_division_by_zero() {
+  volatile double zero = 0;
+  volatile double one = 1;
+  const float80::Extended quotient = float80::Extended(one) / float80::Extended(zero);
+  volatile double stored = static_cast<double>(quotient);
+  (void)stored;
 }
 
-[[gnu::noinline]] void x87_invalid_operation() {
-  volatile long double zero = 0;
-  volatile long double quotient = zero / zero;
-  (void)quotient;
+[[gnu::noinline]] void unit_invalid_operation() {
+  volatile double zero = 0;
+  const float80::Extended quotient = float80::Extended(zero) / float80::Extended(zero);
+  volatile double stored = static_cast<double>(quotient);
+  (void)stored;
 }
-#endif
 
 // An opcode that the processor leaves undefined.
 [[gnu::noinline]] void illegal_instruction() {
@@ -244,6 +245,10 @@ TEST(Lifecycle, ProcessorFaultsEndInRunTimeErrorsWithTheirReport) {
   };
   std::vector<Fault> faults = {
       {"access violation", access_violation, 216, "(anonymous namespace)::access_violation()"},
+      {"division by zero in the unit", unit_division_by_zero, 200,
+       "(anonymous namespace)::unit_division_by_zero()"},
+      {"invalid operation in the unit", unit_invalid_operation, 207,
+       "(anonymous namespace)::unit_invalid_operation()"},
       {"illegal instruction", illegal_instruction, 216,
        "(anonymous namespace)::illegal_instruction()"},
       {"stack overflow", stack_overflow, 202, "(anonymous namespace)::recurse_without_end(int)"},
@@ -252,13 +257,6 @@ TEST(Lifecycle, ProcessorFaultsEndInRunTimeErrorsWithTheirReport) {
 #if defined(__x86_64__) || defined(__i386__) || defined(__s390x__)
   faults.push_back({"integer division by zero", integer_division_by_zero, 200,
                     "(anonymous namespace)::integer_division_by_zero()"});
-#endif
-  // The x87 raises its unmasked exceptions itself (the software unit's are tested with it).
-#if defined(__x86_64__) || defined(__i386__)
-  faults.push_back({"x87 division by zero", x87_division_by_zero, 200,
-                    "(anonymous namespace)::x87_division_by_zero()"});
-  faults.push_back({"x87 invalid operation", x87_invalid_operation, 207,
-                    "(anonymous namespace)::x87_invalid_operation()"});
 #endif
   for (const Fault& f : faults) {
     faulting = f.routine;

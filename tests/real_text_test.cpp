@@ -45,7 +45,7 @@ Val val_real(const std::string& token) {
   text.assign(token.data(), token.size());
   Val r;
   float80::clear_exceptions();
-  r.value = VAL_REAL(text, r.position);
+  r.value = static_cast<long double>(VAL_REAL(text, r.position));
   r.overflow = (float80::status_word() & float80::EXC_OVERFLOW) != 0;
   float80::clear_exceptions();
   return r;
@@ -271,7 +271,7 @@ TEST(ValReal, GrammarAndErrorPositions) {
       {"\xB3"
        "1",
        0, 1},
-      {"0.1", extended::TENTH, 0},
+      {"0.1", static_cast<long double>(extended::TENTH), 0},
       {"2.5e-5", 2.5L / 100000, 0},
   };
   for (const Parsed& c : cases) {
