@@ -131,14 +131,14 @@ TEST_F(Streams, NumbersAreWrittenWithTheirWidth) {
   WRITEUNSIGNED(0, out, 0);
   WRITEUNSIGNED(0, out, 106);
   WRITEUNSIGNED(12, out, 4294967295u);
-  WRITEREAL(1, 4, 4, out, 6.0L);
+  WRITEREAL(1, 4, 4, out, 6.0);
   WRITEREAL(1, 2, 10, out, 3.14159);
   EXPECT_EQ(waiting(), "0106  42949672956.0000      3.14");
 }
 
 TEST_F(Streams, WideRealFieldIsPaddedByTheStream) {
   // The number text holds 255 characters at most; the stream writes the rest of the blanks.
-  WRITEREAL(1, 4, 300, out, 12.34L);
+  WRITEREAL(1, 4, 300, out, 12.34);
   std::string all;
   for (const std::string& p : pieces) all += p;
   EXPECT_EQ(all + waiting(), std::string(293, ' ') + "12.3400");
@@ -175,7 +175,7 @@ TEST_F(Streams, ModesGiveTheirResultCodes) {
 TEST_F(Streams, PendingResultStopsEveryOperationButReadEnd) {
   INOUTRES = 101;
   WRITESTRING(0, out, ShortString<1>("a"));
-  WRITEREAL(1, 4, 4, out, 1.0L);
+  WRITEREAL(1, 4, 4, out, 1.0);
   WRITELINEEND(out);
   FLUSH(out);
   CLOSE(out);

@@ -26,6 +26,14 @@ enum class NonBlocking { input, output };
 
 namespace detail {
 
+// The system calls as /proc shows them for the program: its own numbers, or under an emulator
+// those of the x86-64 host that the emulator calls.
+#ifdef PRODUCT_EMULATOR
+inline constexpr long POLL = 7, PPOLL = 271, READ = 0, READV = 19;
+#else
+inline constexpr long POLL = SYS_poll, PPOLL = SYS_ppoll, READ = SYS_read, READV = SYS_readv;
+#endif
+
 inline void set_nonblocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
 [[noreturn]] inline void exec(const char* path) {
@@ -96,7 +104,7 @@ inline Result run_when_waiting(const char* path, const std::string& input, NonBl
   };
   if (which == NonBlocking::output) give_input();
   Result r;
-  r.waited = child.blocked_in(SYS_poll, SYS_ppoll);
+  r.waited = child.blocked_in(detail::POLL, detail::PPOLL);
   if (which == NonBlocking::input) give_input();
   detail::read_all(out[0], r.out);
   close(out[0]);
@@ -115,7 +123,7 @@ inline Result run_until_signal(const char* path, const std::string& input, int s
   });
   child.feed(input);
   Result r;
-  r.waited = child.blocked_in(SYS_read, SYS_readv);
+  r.waited = child.blocked_in(detail::READ, detail::READV);
   child.send(sig);
   r.out = child.output();
   child.close_input();

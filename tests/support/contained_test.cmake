@@ -12,7 +12,8 @@ function(contained_test)
   if(arg_WORKING_DIRECTORY)
     set(folder WORKING_DIRECTORY ${arg_WORKING_DIRECTORY})
   endif()
-  add_test(NAME ${arg_NAME} COMMAND Python3::Interpreter ${PRODUCT_CONTAINED} ${deadline}
+  # The interpreter by its path: as a target it would run under a cross build's emulator.
+  add_test(NAME ${arg_NAME} COMMAND ${Python3_EXECUTABLE} ${PRODUCT_CONTAINED} ${deadline}
                                     ${arg_COMMAND} ${folder})
   set_tests_properties(${arg_NAME} PROPERTIES TIMEOUT ${arg_SECONDS})
 endfunction()

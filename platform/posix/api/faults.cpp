@@ -25,9 +25,12 @@ LPTOP_LEVEL_EXCEPTION_FILTER current_filter = nullptr;
 bool handlers_installed = false;
 
 // An access to unmapped memory this close to the stack pointer is the stack running into its
-// guard: below it by a red zone and a probe, above it by one large frame.
+// guard: below it by a red zone and a probe, above it by one large frame. A protected page is
+// the guard of a stack that qemu-user or a thread library maps, and other mappings may lie a
+// few pages above such a stack: there only a page above counts, the stores of a frame just made.
 constexpr std::uintptr_t GUARD_BELOW_STACK_POINTER = 64 * 1024;
 constexpr std::uintptr_t GUARD_ABOVE_STACK_POINTER = 1024 * 1024;
+constexpr std::uintptr_t PROTECTED_GUARD_ABOVE_STACK_POINTER = 4096;
 
 #if defined(__x86_64__) || defined(__i386__)
 #define PRODUCT_X86 1
@@ -95,8 +98,8 @@ DWORD trap_code(int si_code) {
   return si_code == TRAP_BRKPT ? STATUS_BREAKPOINT : STATUS_SINGLE_STEP;
 }
 
-bool near_stack_pointer(std::uintptr_t address, std::uintptr_t sp) {
-  return address + GUARD_BELOW_STACK_POINTER >= sp && address < sp + GUARD_ABOVE_STACK_POINTER;
+bool near_stack_pointer(std::uintptr_t address, std::uintptr_t sp, std::uintptr_t above) {
+  return address + GUARD_BELOW_STACK_POINTER >= sp && address < sp + above;
 }
 
 #if PRODUCT_X86
@@ -119,7 +122,11 @@ DWORD segmentation_code(const siginfo_t& info, const ucontext_t& uc) {
 #endif
   const auto address = reinterpret_cast<std::uintptr_t>(info.si_addr);
   const std::uintptr_t sp = machine::stack_pointer(uc);
-  if (info.si_code == SEGV_MAPERR && near_stack_pointer(address, sp)) return STATUS_STACK_OVERFLOW;
+  if (info.si_code == SEGV_MAPERR && near_stack_pointer(address, sp, GUARD_ABOVE_STACK_POINTER))
+    return STATUS_STACK_OVERFLOW;
+  if (info.si_code == SEGV_ACCERR &&
+      near_stack_pointer(address, sp, PROTECTED_GUARD_ABOVE_STACK_POINTER))
+    return STATUS_STACK_OVERFLOW;
   return STATUS_ACCESS_VIOLATION;
 }
 
