@@ -133,8 +133,9 @@ void* GET_CALLER_FRAME(void* frame) { return frame ? static_cast<void**>(frame)[
 void* GET_CALLER_ADDR(void* frame) { return frame ? static_cast<void**>(frame)[0] : nullptr; }
 
 #elif defined(__powerpc64__)
-// A frame clear of the 288 bytes below the stack pointer that the interrupted routine may use,
-// whose back chain is the fault's stack pointer: the fault's frame.
+// A frame clear of the 288 bytes below the stack pointer that the interrupted routine may use;
+// the fault's frame is the faulting routine's frame pointer r31, which the stack pointer was when
+// its frame was made (the stack pointer itself may now be the reserve stack's).
 asm(ROUTINE_START
     "  stdu 1, -320(1)\n"
     "  bl " TAKE_UP_SYMBOL
@@ -142,7 +143,7 @@ asm(ROUTINE_START
     "  nop\n"
     "  ld 4, 8(3)\n"
     "  lwa 3, 0(3)\n"
-    "  ld 5, 0(1)\n"
+    "  mr 5, 31\n"
     "  mtlr 4\n"
     "  b " HANDLE_SYMBOL "\n" ROUTINE_END);
 // A frame whose back chain is empty, for main to keep its return address in; main is entered at
@@ -168,7 +169,7 @@ void* GET_CALLER_ADDR(void* frame) {
 
 #elif defined(__s390x__)
 // A register save area with its back chain for the callee; the fault's frame is the back chain
-// that the faulting routine's stack pointer holds.
+// at the faulting routine's frame pointer r11 (the stack pointer may now be the reserve stack's).
 asm(ROUTINE_START
     "  lgr %r1, %r15\n"
     "  aghi %r15, -160\n"
@@ -177,8 +178,7 @@ asm(ROUTINE_START
     "\n"
     "  lg %r3, 8(%r2)\n"
     "  lgf %r2, 0(%r2)\n"
-    "  lg %r4, 0(%r15)\n"
-    "  lg %r4, 0(%r4)\n"
+    "  lg %r4, 0(%r11)\n"
     "  lgr %r14, %r3\n"
     "  jg " HANDLE_SYMBOL "\n" ROUTINE_END);
 // A register save area whose back chain is empty, for main to keep its registers in.

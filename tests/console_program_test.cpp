@@ -7,6 +7,7 @@
 
 #include "support/dialogue_texts.h"
 #include "support/model_program.h"
+#include "support/report.h"
 #include "support/symbols.h"
 
 // Every heap allocation of the test process is counted, so a run can tell whether the
@@ -102,6 +103,9 @@ void expect_report(const Outcome& r, int first, const char* error, const char* w
   const std::u16string address = head.substr(head.size() - DIGITS);
   EXPECT_EQ(r.text_of(first + 1), u"  $" + address);
   EXPECT_EQ(routine(address), where);
+  if (report::READREAL_HAS_A_FRAME && std::string(where) == kReadReal) {
+    EXPECT_EQ(routine(r.text_of(++first + 1)), kMain);
+  }
   const std::u16string back = r.text_of(first + 2);
   ASSERT_EQ(back.size(), 3 + DIGITS);
   EXPECT_EQ(back.substr(0, 3), u"  $");

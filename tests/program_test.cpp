@@ -121,8 +121,12 @@ void expect_report(const child::Result& r, const ErrorCase& c) {
     EXPECT_NE(check, 0u) << c.what << ": main checks right after its READREAL";
     EXPECT_EQ(report::value(got.at), check) << c.what << ": the check after READREAL";
   }
-  ASSERT_EQ(got.backtrace.size(), 1u) << c.what;
-  EXPECT_EQ(routine(got.backtrace[0]), kStartUp) << c.what;
+  const bool through_main = report::READREAL_HAS_A_FRAME && std::string(c.where) == kReadReal;
+  ASSERT_EQ(got.backtrace.size(), through_main ? 2u : 1u) << c.what;
+  if (through_main) {
+    EXPECT_EQ(routine(got.backtrace[0]), kMain) << c.what;
+  }
+  EXPECT_EQ(routine(got.backtrace.back()), kStartUp) << c.what;
 }
 
 TEST(Program, InputErrorsEndWith106) {

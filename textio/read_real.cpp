@@ -5,7 +5,19 @@
 
 namespace product {
 
-#if defined(FLOAT80_SOFTWARE)
+#if defined(FLOAT80_SOFTWARE) && defined(__arm__)
+// The compiler calls the reading here instead of jumping to it, since the value comes back
+// through memory: without a frame, that call's return into main would drop out of the frame
+// chain. The arguments (the value's address and the record) are kept over the wait.
+[[gnu::naked]] float80::Extended READREAL(TEXTREC&) {
+  asm("push {r0, r1, r2, lr}\n\t"
+      "bl %c0\n\t"
+      "pop {r0, r1, r2, lr}\n\t"
+      "b %c1"
+      :
+      : "i"(float80::unit::wait), "i"(read_real_token));
+}
+#elif defined(FLOAT80_SOFTWARE)
 // This file is built without a frame of its own for READREAL: the unit's wait finds the caller's.
 float80::Extended READREAL(TEXTREC& t) {
   float80::wait();

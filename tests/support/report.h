@@ -18,6 +18,15 @@ struct Report {
 
 inline std::uintptr_t value(const std::string& digits) { return std::stoull(digits, nullptr, 16); }
 
+// Where a routine keeps its return address in its caller's frame (ppc64's link register save
+// word, s390x's register save area), READREAL cannot do without a frame of its own: the report of
+// a fault that its first wait delivers names main too, before start-up.
+#if defined(__powerpc64__) || defined(__s390x__)
+inline constexpr bool READREAL_HAS_A_FRAME = true;
+#else
+inline constexpr bool READREAL_HAS_A_FRAME = false;
+#endif
+
 // The digits of an address: 16 on a 64-bit processor, 8 on a 32-bit one.
 inline const std::string DIGITS = std::to_string(2 * sizeof(void*));
 

@@ -23,8 +23,10 @@ namespace symbols {
 // How the disassembly names a call that leaves the return address behind, tab and blank included.
 #if defined(__x86_64__) || defined(__i386__)
 inline constexpr const char* CALL_MNEMONICS[] = {"\tcall "};
-#elif defined(__aarch64__) || defined(__powerpc64__)
+#elif defined(__aarch64__)
 inline constexpr const char* CALL_MNEMONICS[] = {"\tbl\t"};
+#elif defined(__powerpc64__)
+inline constexpr const char* CALL_MNEMONICS[] = {"\tbl "};
 #elif defined(__arm__)
 inline constexpr const char* CALL_MNEMONICS[] = {"\tbl\t", "\tblx\t"};
 #elif defined(__s390x__)
@@ -113,7 +115,9 @@ inline std::vector<Call> calls_in(const std::string& path, const std::string& ro
     pending = is_call(text);
     if (pending) {
       const std::size_t open = text.find('<'), close = text.rfind('>');
-      calls.push_back({open < close ? text.substr(open + 1, close - open - 1) : "", 0});
+      // A call may enter past the routine's first instruction (ppc64's local entry: "+0x8").
+      const std::string callee = open < close ? text.substr(open + 1, close - open - 1) : "";
+      calls.push_back({callee.substr(0, callee.rfind("+0x")), 0});
     }
   }
   pclose(objdump);

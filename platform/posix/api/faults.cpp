@@ -24,13 +24,13 @@ alignas(16) unsigned char reserve_stack[SIGNAL_STACK_SIZE];
 LPTOP_LEVEL_EXCEPTION_FILTER current_filter = nullptr;
 bool handlers_installed = false;
 
-// An access to unmapped memory this close to the stack pointer is the stack running into its
-// guard: below it by a red zone and a probe, above it by one large frame. A protected page is
-// the guard of a stack that qemu-user or a thread library maps, and other mappings may lie a
-// few pages above such a stack: there only a page above counts, the stores of a frame just made.
+// An access to unmapped or protected memory this close to the stack pointer is the stack running
+// into its guard: below it by a red zone and a probe, above it by one large frame, and below the
+// frames there were when the handlers were installed. The guard of a stack that qemu-user or a
+// thread library maps is a protected page, and other mappings may lie just above such a stack.
 constexpr std::uintptr_t GUARD_BELOW_STACK_POINTER = 64 * 1024;
 constexpr std::uintptr_t GUARD_ABOVE_STACK_POINTER = 1024 * 1024;
-constexpr std::uintptr_t PROTECTED_GUARD_ABOVE_STACK_POINTER = 4096;
+std::uintptr_t installed_stack_pointer;
 
 #if defined(__x86_64__) || defined(__i386__)
 #define PRODUCT_X86 1
@@ -98,8 +98,9 @@ DWORD trap_code(int si_code) {
   return si_code == TRAP_BRKPT ? STATUS_BREAKPOINT : STATUS_SINGLE_STEP;
 }
 
-bool near_stack_pointer(std::uintptr_t address, std::uintptr_t sp, std::uintptr_t above) {
-  return address + GUARD_BELOW_STACK_POINTER >= sp && address < sp + above;
+bool near_stack_pointer(std::uintptr_t address, std::uintptr_t sp) {
+  return address + GUARD_BELOW_STACK_POINTER >= sp && address < sp + GUARD_ABOVE_STACK_POINTER &&
+         address < installed_stack_pointer;
 }
 
 #if PRODUCT_X86
@@ -122,11 +123,8 @@ DWORD segmentation_code(const siginfo_t& info, const ucontext_t& uc) {
 #endif
   const auto address = reinterpret_cast<std::uintptr_t>(info.si_addr);
   const std::uintptr_t sp = machine::stack_pointer(uc);
-  if (info.si_code == SEGV_MAPERR && near_stack_pointer(address, sp, GUARD_ABOVE_STACK_POINTER))
-    return STATUS_STACK_OVERFLOW;
-  if (info.si_code == SEGV_ACCERR &&
-      near_stack_pointer(address, sp, PROTECTED_GUARD_ABOVE_STACK_POINTER))
-    return STATUS_STACK_OVERFLOW;
+  const bool guard = info.si_code == SEGV_MAPERR || info.si_code == SEGV_ACCERR;
+  if (guard && near_stack_pointer(address, sp)) return STATUS_STACK_OVERFLOW;
   return STATUS_ACCESS_VIOLATION;
 }
 
@@ -194,6 +192,7 @@ void on_fault(int signal, siginfo_t* info, void* context) {
 
 void install_handlers() {
   installed_stack_segment = current_stack_segment();
+  installed_stack_pointer = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
   stack_t alternate{};
   alternate.ss_sp = signal_stack;
   alternate.ss_size = SIGNAL_STACK_SIZE;

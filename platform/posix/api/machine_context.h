@@ -9,8 +9,7 @@
 namespace machine {
 
 // Each form gives the instruction and stack pointers and the register that the compiler keeps
-// the frame in (on ppc64 the stack pointer: the back chain is the frame chain), and sets the two
-// pointers.
+// the frame in, and sets the two pointers.
 #if defined(__x86_64__)
 inline std::uintptr_t instruction_pointer(const ucontext_t& uc) {
   return static_cast<std::uintptr_t>(uc.uc_mcontext.gregs[REG_RIP]);
@@ -62,14 +61,16 @@ inline void set_instruction_pointer(ucontext_t& uc, std::uintptr_t ip) {
 }
 inline void set_stack_pointer(ucontext_t& uc, std::uintptr_t sp) { uc.uc_mcontext.arm_sp = sp; }
 #elif defined(__powerpc64__)
-inline constexpr int STACK_REGISTER = 1;  // r1, whose frame's first word is the back chain
+inline constexpr int FRAME_REGISTER = 31, STACK_REGISTER = 1;  // r31, r1
 inline std::uintptr_t instruction_pointer(const ucontext_t& uc) {
   return uc.uc_mcontext.gp_regs[PT_NIP];
 }
 inline std::uintptr_t stack_pointer(const ucontext_t& uc) {
   return uc.uc_mcontext.gp_regs[STACK_REGISTER];
 }
-inline std::uintptr_t frame_register(const ucontext_t& uc) { return stack_pointer(uc); }
+inline std::uintptr_t frame_register(const ucontext_t& uc) {
+  return uc.uc_mcontext.gp_regs[FRAME_REGISTER];
+}
 inline void set_instruction_pointer(ucontext_t& uc, std::uintptr_t ip) {
   uc.uc_mcontext.gp_regs[PT_NIP] = ip;
 }
