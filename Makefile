@@ -14,7 +14,7 @@ dir_soft := build-soft
 dir_windows := build-windows
 dir_fuzz := build-fuzz
 # The Linux builds for other processors, by their Debian architecture names.
-CROSS := i386
+CROSS := arm64 armhf i386 ppc64el s390x
 $(foreach arch,$(CROSS),$(eval dir_$(arch) := build-$(arch)))
 
 # The project's C++ sources, wherever they live outside the build folders.

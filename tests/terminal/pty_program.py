@@ -91,6 +91,9 @@ class PtyProgram:
 
         environment = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C.UTF-8",
                        "TERM": "xterm", "PYTHONCOERCECLOCALE": "0"}
+        # Where the build's locales are not the machine's (a big-endian processor's own).
+        if "LOCPATH" in os.environ:
+            environment["LOCPATH"] = os.environ["LOCPATH"]
         environment.update(env or {})
         self.process = subprocess.Popen(
             argv, stdin=stdin if stdin is not None else self.slave,
