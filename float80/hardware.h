@@ -5,6 +5,7 @@
 #include <bit>
 #include <cfloat>
 #include <cstring>
+#include <type_traits>
 
 #include "float80/x87.h"
 
@@ -27,8 +28,12 @@ constexpr Extended from_stored(const Stored& s) {
 }
 
 constexpr Stored stored(Extended x) {
-  const detail::Image image = std::bit_cast<detail::Image>(x);
   Stored s{};
+  if (!std::is_constant_evaluated()) {  // the bytes as they lie: the x87 is little-endian
+    std::memcpy(s.data(), &x, STORED_BYTES);
+    return s;
+  }
+  const detail::Image image = std::bit_cast<detail::Image>(x);
   for (int i = 0; i < STORED_BYTES; ++i) s[i] = image.bytes[i];
   return s;
 }

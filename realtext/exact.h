@@ -6,6 +6,8 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 #include "float80/float80.h"
 
@@ -55,13 +57,29 @@ constexpr float80::Extended value_of(Real x) {
 inline constexpr Real ABOVE_ALL = {INTEGER_BIT, INT32_MAX / 2};
 
 // The two fields of a stored value.
+// Bytes as a word, the first byte lowest, whatever the processor's byte order: a plain load
+// where that order is the processor's.
+template <typename Word>
+inline Word little_endian(const std::uint8_t* p) {
+  Word w;
+  std::memcpy(&w, p, sizeof w);
+  static_assert(sizeof(Word) == 8 || sizeof(Word) == 2);
+  if constexpr (std::endian::native == std::endian::big)
+    w = sizeof(Word) == 8 ? static_cast<Word>(__builtin_bswap64(w))
+                          : static_cast<Word>(__builtin_bswap16(static_cast<std::uint16_t>(w)));
+  return w;
+}
+
 constexpr std::uint64_t significand_of(const float80::Stored& image) {
+  if (!std::is_constant_evaluated()) return little_endian<std::uint64_t>(image.data());
   std::uint64_t significand = 0;
   for (int i = SIGNIFICAND_BYTES - 1; i >= 0; --i) significand = significand << 8 | image[i];
   return significand;
 }
 
 constexpr std::uint16_t sign_exponent_of(const float80::Stored& image) {
+  if (!std::is_constant_evaluated())
+    return little_endian<std::uint16_t>(image.data() + SIGNIFICAND_BYTES);
   return static_cast<std::uint16_t>(image[SIGNIFICAND_BYTES + 1] << 8 | image[SIGNIFICAND_BYTES]);
 }
 
