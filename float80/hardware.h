@@ -22,6 +22,11 @@ struct Image {
 }  // namespace detail
 
 constexpr Extended from_stored(const Stored& s) {
+  if (!std::is_constant_evaluated()) {
+    long double x = 0;
+    std::memcpy(&x, s.data(), STORED_BYTES);
+    return x;
+  }
   detail::Image image{};
   for (int i = 0; i < STORED_BYTES; ++i) image.bytes[i] = s[i];
   return std::bit_cast<long double>(image);

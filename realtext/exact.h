@@ -41,18 +41,6 @@ constexpr Real from_fields(std::uint64_t significand, int exponent_field) {
   return {significand << shift, field - EXPONENT_BIAS - (SIGNIFICAND_BITS - 1) - shift};
 }
 
-// A value of the format's normal range, stored.
-constexpr float80::Extended value_of(Real x) {
-  const std::uint16_t field =
-      static_cast<std::uint16_t>(x.exponent + EXPONENT_BIAS + SIGNIFICAND_BITS - 1);
-  float80::Stored image{};
-  for (int i = 0; i < SIGNIFICAND_BYTES; ++i)
-    image[i] = static_cast<std::uint8_t>(x.significand >> (8 * i));
-  image[SIGNIFICAND_BYTES] = static_cast<std::uint8_t>(field);
-  image[SIGNIFICAND_BYTES + 1] = static_cast<std::uint8_t>(field >> 8);
-  return float80::from_stored(image);
-}
-
 // A limit no value reaches.
 inline constexpr Real ABOVE_ALL = {INTEGER_BIT, INT32_MAX / 2};
 
@@ -81,6 +69,31 @@ constexpr std::uint16_t sign_exponent_of(const float80::Stored& image) {
   if (!std::is_constant_evaluated())
     return little_endian<std::uint16_t>(image.data() + SIGNIFICAND_BYTES);
   return static_cast<std::uint16_t>(image[SIGNIFICAND_BYTES + 1] << 8 | image[SIGNIFICAND_BYTES]);
+}
+
+template <typename Word>
+inline void put_little_endian(std::uint8_t* p, Word w) {
+  if constexpr (std::endian::native == std::endian::big)
+    w = sizeof(Word) == 8 ? static_cast<Word>(__builtin_bswap64(w))
+                          : static_cast<Word>(__builtin_bswap16(static_cast<std::uint16_t>(w)));
+  std::memcpy(p, &w, sizeof w);
+}
+
+// A value of the format's normal range, stored.
+constexpr float80::Extended value_of(Real x) {
+  const std::uint16_t field =
+      static_cast<std::uint16_t>(x.exponent + EXPONENT_BIAS + SIGNIFICAND_BITS - 1);
+  float80::Stored image{};
+  if (!std::is_constant_evaluated()) {
+    put_little_endian(image.data(), x.significand);
+    put_little_endian(image.data() + SIGNIFICAND_BYTES, field);
+    return float80::from_stored(image);
+  }
+  for (int i = 0; i < SIGNIFICAND_BYTES; ++i)
+    image[i] = static_cast<std::uint8_t>(x.significand >> (8 * i));
+  image[SIGNIFICAND_BYTES] = static_cast<std::uint8_t>(field);
+  image[SIGNIFICAND_BYTES + 1] = static_cast<std::uint8_t>(field >> 8);
+  return float80::from_stored(image);
 }
 
 // A constant the compiler computed in the 80-bit format (non-negative and finite).
