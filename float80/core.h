@@ -81,20 +81,20 @@ constexpr Unpacked unpack(Value v) {
           v.significand << shift};
 }
 
-// A format to round into: its precision, the precision of its denormals, and the exponents of
-// the leading bit of its smallest and largest normal values.
+// A format to round into: its precision, and the exponents of the leading bit of its smallest and
+// largest normal values. Denormals keep the precision's last place there: under a reduced
+// precision control, the unit's denormals have fewer bits too.
 struct Format {
   int precision;
-  int full_precision;
   std::int32_t min_exponent, max_exponent;
   bool adjusts;  // an unmasked overflow or underflow still gives a result (a register's)
 };
 
 constexpr Format extended_format(std::uint16_t control) {
-  return {precision_of(control), SIGNIFICAND_BITS, 1 - BIAS, BIAS, true};
+  return {precision_of(control), 1 - BIAS, BIAS, true};
 }
-inline constexpr Format DOUBLE_FORMAT = {53, 53, -1022, 1023, false};
-inline constexpr Format SINGLE_FORMAT = {24, 24, -126, 127, false};
+inline constexpr Format DOUBLE_FORMAT = {53, -1022, 1023, false};
+inline constexpr Format SINGLE_FORMAT = {24, -126, 127, false};
 
 // A rounded result: kept × 2^exponent (kept below 2^precision; 0 for a zero), or an infinity.
 struct Rounded {
@@ -104,8 +104,10 @@ struct Rounded {
   std::uint64_t kept;
 };
 
-// The bits of m above `drop` bits, rounded by the mode; inexact tells whether any bit went.
-// The sticky bit stands for bits below m that are not all zero, always below the rounding bit.
+// The bits of m above `drop` bits, rounded by the mode; inexact tells whether any bit went, and
+// carried whether rounding up made them one bit longer than the precision (they are then given
+// one bit shorter, one place up). The sticky bit stands for bits below m that are not all zero,
+// always below the rounding bit.
 constexpr std::uint64_t round_bits(Wide m, bool sticky, int drop, bool negative, Rounding mode,
                                    bool& inexact, bool& carried, int precision) {
   if (drop <= 0) {
@@ -124,9 +126,13 @@ constexpr std::uint64_t round_bits(Wide m, bool sticky, int drop, bool negative,
     case UP: up = inexact && !negative; break;
     case TO_ZERO: break;
   }
-  const std::uint64_t result = kept + (up ? 1 : 0);
-  carried = up && bit_length(result) > precision;
-  return result;
+  if (!up) {
+    carried = false;
+    return kept;
+  }
+  carried = kept == ~0ull || bit_length(kept + 1) > precision;
+  if (kept == ~0ull) return INTEGER_BIT;
+  return carried ? (kept + 1) >> 1 : kept + 1;
 }
 
 constexpr bool mask_has(std::uint16_t control, std::uint16_t exception) {
@@ -138,7 +144,7 @@ constexpr Rounded round_into(const Format& f, bool negative, std::int32_t expone
                              bool sticky, std::uint16_t control, std::uint16_t& flags) {
   const Rounding mode = rounding_of(control);
   const std::int32_t lead = exponent + bit_length(m) - 1;
-  const std::int32_t denormal_lsb = f.min_exponent - (f.full_precision - 1);
+  const std::int32_t denormal_lsb = f.min_exponent - (f.precision - 1);
   std::int32_t lsb = lead - (f.precision - 1);
   const bool tiny_before = lead < f.min_exponent;
   bool tiny = false;
@@ -158,17 +164,24 @@ constexpr Rounded round_into(const Format& f, bool negative, std::int32_t expone
   bool inexact = false, carried = false;
   std::uint64_t kept =
       round_bits(m, sticky, lsb - exponent, negative, mode, inexact, carried, f.precision);
-  if (carried) {
-    kept >>= 1;
-    ++lsb;
+  if (carried) ++lsb;
+  const bool overflows = kept != 0 && lsb + bit_length(kept) - 1 > f.max_exponent;
+  // A store whose underflow or overflow is unmasked writes nothing: the exception is all.
+  if (!f.adjusts && tiny && underflow_unmasked) {
+    flags |= UNDERFLOW;
+    return {negative, false, lsb, kept};
+  }
+  if (!f.adjusts && overflows && !mask_has(control, OVERFLOW)) {
+    flags |= OVERFLOW;
+    return {negative, false, lsb, kept};
   }
   if (inexact) flags |= PRECISION;
   if (tiny && (inexact || underflow_unmasked)) flags |= UNDERFLOW;
-  const std::int32_t result_lead = lsb + bit_length(kept) - 1;
-  if (kept != 0 && result_lead > f.max_exponent) {
-    flags |= OVERFLOW | PRECISION;
+  if (overflows) {
+    flags |= OVERFLOW;
     if (!mask_has(control, OVERFLOW) && f.adjusts)
       return {negative, false, lsb - BIAS_ADJUST, kept};
+    flags |= PRECISION;
     const bool to_infinity =
         mode == TO_NEAREST || (mode == UP && !negative) || (mode == DOWN && negative);
     if (to_infinity) return {negative, true, 0, 0};

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cfloat>
 #include <cstring>
+#include <type_traits>
 
 #include "float80/x87.h"
 
@@ -21,14 +22,23 @@ struct Image {
 }  // namespace detail
 
 constexpr Extended from_stored(const Stored& s) {
+  if (!std::is_constant_evaluated()) {
+    long double x = 0;
+    std::memcpy(&x, s.data(), STORED_BYTES);
+    return x;
+  }
   detail::Image image{};
   for (int i = 0; i < STORED_BYTES; ++i) image.bytes[i] = s[i];
   return std::bit_cast<long double>(image);
 }
 
 constexpr Stored stored(Extended x) {
-  const detail::Image image = std::bit_cast<detail::Image>(x);
   Stored s{};
+  if (!std::is_constant_evaluated()) {  // the bytes as they lie: the x87 is little-endian
+    std::memcpy(s.data(), &x, STORED_BYTES);
+    return s;
+  }
+  const detail::Image image = std::bit_cast<detail::Image>(x);
   for (int i = 0; i < STORED_BYTES; ++i) s[i] = image.bytes[i];
   return s;
 }

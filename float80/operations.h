@@ -8,21 +8,22 @@
 namespace float80::core {
 
 // The NaN a NaN operand gives: quieted; of two, a quiet one before a signaling one, else the one
-// with the larger significand (the destination's when they tie).
+// with the larger significand (the positive one when they tie).
 constexpr Value quieted(Value v) { return {v.significand | QUIET_BIT, v.sign_exponent}; }
 
 constexpr Value nan_result(Value a, Class ca, Value b, Class cb) {
   if (!is_nan(cb)) return quieted(a);
   if (!is_nan(ca)) return quieted(b);
   if (ca != cb) return ca == Class::quiet_nan ? a : b;
-  return quieted(b.significand > a.significand ? b : a);
+  if (a.significand != b.significand) return quieted(b.significand > a.significand ? b : a);
+  return quieted(is_negative(a) ? b : a);
 }
 
 // What the unit does before the arithmetic: an unsupported operand or a signaling NaN is an
-// invalid operation, any NaN is the result, and a denormal operand is flagged. True when the
-// result is settled.
-constexpr bool special_operands(Value a, Class ca, Value b, Class cb, std::uint16_t& flags,
-                                Value& result) {
+// invalid operation, any NaN is the result, and a denormal operand is flagged (and, unmasked,
+// ends the operation there). True when the result is settled.
+constexpr bool special_operands(Value a, Class ca, Value b, Class cb, std::uint16_t control,
+                                std::uint16_t& flags, Value& result) {
   if (ca == Class::unsupported || cb == Class::unsupported) {
     flags |= INVALID;
     result = INDEFINITE;
@@ -33,8 +34,19 @@ constexpr bool special_operands(Value a, Class ca, Value b, Class cb, std::uint1
     result = nan_result(a, ca, b, cb);
     return true;
   }
-  if (ca == Class::denormal || cb == Class::denormal) flags |= DENORMAL;
+  if (ca == Class::denormal || cb == Class::denormal) {
+    flags |= DENORMAL;
+    if (!mask_has(control, DENORMAL)) {
+      result = a;
+      return true;
+    }
+  }
   return false;
+}
+
+// An unmasked invalid operation or division by zero leaves the destination as it was.
+constexpr Value settled(Value a, Value result, std::uint16_t control, std::uint16_t flags) {
+  return (flags & ~control & (INVALID | ZERO_DIVIDE)) != 0 ? a : result;
 }
 
 constexpr Value invalid(std::uint16_t& flags) {
@@ -42,10 +54,10 @@ constexpr Value invalid(std::uint16_t& flags) {
   return INDEFINITE;
 }
 
-constexpr Value multiply(Value a, Value b, std::uint16_t control, std::uint16_t& flags) {
+constexpr Value multiply_unsettled(Value a, Value b, std::uint16_t control, std::uint16_t& flags) {
   const Class ca = classify(a), cb = classify(b);
   Value result{};
-  if (special_operands(a, ca, b, cb, flags, result)) return result;
+  if (special_operands(a, ca, b, cb, control, flags, result)) return result;
   const bool negative = is_negative(a) != is_negative(b);
   if (ca == Class::infinity || cb == Class::infinity) {
     if (ca == Class::zero || cb == Class::zero) return invalid(flags);
@@ -57,18 +69,24 @@ constexpr Value multiply(Value a, Value b, std::uint16_t control, std::uint16_t&
                         false, control, flags);
 }
 
-constexpr Value divide(Value a, Value b, std::uint16_t control, std::uint16_t& flags) {
+constexpr Value multiply(Value a, Value b, std::uint16_t control, std::uint16_t& flags) {
+  const Value result = multiply_unsettled(a, b, control, flags);
+  return settled(a, result, control, flags);
+}
+
+constexpr Value divide_unsettled(Value a, Value b, std::uint16_t control, std::uint16_t& flags) {
   const Class ca = classify(a), cb = classify(b);
   Value result{};
-  if (special_operands(a, ca, b, cb, flags, result)) return result;
+  // A zero divisor of a finite dividend is found before a denormal dividend.
+  if (cb == Class::zero && (ca == Class::normal || ca == Class::denormal)) {
+    flags |= ZERO_DIVIDE;
+    return infinity(is_negative(a) != is_negative(b));
+  }
+  if (special_operands(a, ca, b, cb, control, flags, result)) return result;
   const bool negative = is_negative(a) != is_negative(b);
   if (ca == Class::infinity) return cb == Class::infinity ? invalid(flags) : infinity(negative);
   if (cb == Class::infinity) return zero(negative);
-  if (cb == Class::zero) {
-    if (ca == Class::zero) return invalid(flags);
-    flags |= ZERO_DIVIDE;
-    return infinity(negative);
-  }
+  if (cb == Class::zero) return invalid(flags);  // 0 / 0
   if (ca == Class::zero) return zero(negative);
   // The quotient of the significands to 128 bits (129 when the dividend's is the larger), the
   // remainder as the sticky bit.
@@ -88,11 +106,17 @@ constexpr Value divide(Value a, Value b, std::uint16_t control, std::uint16_t& f
   return round_extended(negative, exponent, q, sticky, control, flags);
 }
 
+constexpr Value divide(Value a, Value b, std::uint16_t control, std::uint16_t& flags) {
+  const Value result = divide_unsettled(a, b, control, flags);
+  return settled(a, result, control, flags);
+}
+
 // a + b, or a − b with subtract: the exact sum of the aligned significands, rounded once.
-constexpr Value add(Value a, Value b, bool subtract, std::uint16_t control, std::uint16_t& flags) {
+constexpr Value add_unsettled(Value a, Value b, bool subtract, std::uint16_t control,
+                              std::uint16_t& flags) {
   const Class ca = classify(a), cb = classify(b);
   Value result{};
-  if (special_operands(a, ca, b, cb, flags, result)) return result;
+  if (special_operands(a, ca, b, cb, control, flags, result)) return result;
   if (subtract) b.sign_exponent ^= SIGN;
   const bool na = is_negative(a), nb = is_negative(b);
   if (ca == Class::infinity || cb == Class::infinity) {
@@ -133,6 +157,11 @@ constexpr Value add(Value a, Value b, bool subtract, std::uint16_t control, std:
     if (is_zero(m) && !sticky) return zero(down);
   }
   return round_extended(x.negative, exponent, m, sticky, control, flags);
+}
+
+constexpr Value add(Value a, Value b, bool subtract, std::uint16_t control, std::uint16_t& flags) {
+  const Value result = add_unsettled(a, b, subtract, control, flags);
+  return settled(a, result, control, flags);
 }
 
 // Comparisons: the order of two values, unordered when a NaN or an unsupported operand takes

@@ -6,6 +6,8 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 #include "float80/float80.h"
 
@@ -39,30 +41,59 @@ constexpr Real from_fields(std::uint64_t significand, int exponent_field) {
   return {significand << shift, field - EXPONENT_BIAS - (SIGNIFICAND_BITS - 1) - shift};
 }
 
-// A value of the format's normal range, stored.
-constexpr float80::Extended value_of(Real x) {
-  const std::uint16_t field =
-      static_cast<std::uint16_t>(x.exponent + EXPONENT_BIAS + SIGNIFICAND_BITS - 1);
-  float80::Stored image{};
-  for (int i = 0; i < SIGNIFICAND_BYTES; ++i)
-    image[i] = static_cast<std::uint8_t>(x.significand >> (8 * i));
-  image[SIGNIFICAND_BYTES] = static_cast<std::uint8_t>(field);
-  image[SIGNIFICAND_BYTES + 1] = static_cast<std::uint8_t>(field >> 8);
-  return float80::from_stored(image);
-}
-
 // A limit no value reaches.
 inline constexpr Real ABOVE_ALL = {INTEGER_BIT, INT32_MAX / 2};
 
 // The two fields of a stored value.
+// Bytes as a word, the first byte lowest, whatever the processor's byte order: a plain load
+// where that order is the processor's.
+template <typename Word>
+inline Word little_endian(const std::uint8_t* p) {
+  Word w;
+  std::memcpy(&w, p, sizeof w);
+  static_assert(sizeof(Word) == 8 || sizeof(Word) == 2);
+  if constexpr (std::endian::native == std::endian::big)
+    w = sizeof(Word) == 8 ? static_cast<Word>(__builtin_bswap64(w))
+                          : static_cast<Word>(__builtin_bswap16(static_cast<std::uint16_t>(w)));
+  return w;
+}
+
 constexpr std::uint64_t significand_of(const float80::Stored& image) {
+  if (!std::is_constant_evaluated()) return little_endian<std::uint64_t>(image.data());
   std::uint64_t significand = 0;
   for (int i = SIGNIFICAND_BYTES - 1; i >= 0; --i) significand = significand << 8 | image[i];
   return significand;
 }
 
 constexpr std::uint16_t sign_exponent_of(const float80::Stored& image) {
+  if (!std::is_constant_evaluated())
+    return little_endian<std::uint16_t>(image.data() + SIGNIFICAND_BYTES);
   return static_cast<std::uint16_t>(image[SIGNIFICAND_BYTES + 1] << 8 | image[SIGNIFICAND_BYTES]);
+}
+
+template <typename Word>
+inline void put_little_endian(std::uint8_t* p, Word w) {
+  if constexpr (std::endian::native == std::endian::big)
+    w = sizeof(Word) == 8 ? static_cast<Word>(__builtin_bswap64(w))
+                          : static_cast<Word>(__builtin_bswap16(static_cast<std::uint16_t>(w)));
+  std::memcpy(p, &w, sizeof w);
+}
+
+// A value of the format's normal range, stored.
+constexpr float80::Extended value_of(Real x) {
+  const std::uint16_t field =
+      static_cast<std::uint16_t>(x.exponent + EXPONENT_BIAS + SIGNIFICAND_BITS - 1);
+  float80::Stored image{};
+  if (!std::is_constant_evaluated()) {
+    put_little_endian(image.data(), x.significand);
+    put_little_endian(image.data() + SIGNIFICAND_BYTES, field);
+    return float80::from_stored(image);
+  }
+  for (int i = 0; i < SIGNIFICAND_BYTES; ++i)
+    image[i] = static_cast<std::uint8_t>(x.significand >> (8 * i));
+  image[SIGNIFICAND_BYTES] = static_cast<std::uint8_t>(field);
+  image[SIGNIFICAND_BYTES + 1] = static_cast<std::uint8_t>(field >> 8);
+  return float80::from_stored(image);
 }
 
 // A constant the compiler computed in the 80-bit format (non-negative and finite).

@@ -103,8 +103,7 @@ class Mantissa {
   // Whether the eight bytes at p are digits, and their value (the first most significant).
   static bool eight_digits(const std::uint8_t* p, const std::uint8_t* end, std::uint64_t& value) {
     if (end - p < 8) return false;
-    std::uint64_t v = 0;  // the first byte lowest, whatever the processor's byte order
-    for (int i = 7; i >= 0; --i) v = v << 8 | p[i];
+    std::uint64_t v = exact::little_endian<std::uint64_t>(p);  // the first byte lowest
     constexpr std::uint64_t HIGH_NIBBLES = 0xF0F0F0F0F0F0F0F0, SIX = 0x0606060606060606,
                             THREES = 0x3333333333333333, ZEROS = 0x3030303030303030;
     if (((v & HIGH_NIBBLES) | (((v + SIX) & HIGH_NIBBLES) >> 4)) != THREES) return false;
