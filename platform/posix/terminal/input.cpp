@@ -12,6 +12,7 @@
 #include "platform/posix/os/os.h"
 #include "platform/posix/terminal/keyboard_protocol.h"
 #include "platform/posix/terminal/question.h"
+#include "platform/posix/terminal/state.h"
 
 namespace {
 
@@ -19,8 +20,7 @@ constexpr long long ESC_QUIET_MILLISECONDS = 50;
 constexpr BYTE UNKNOWN_CHARACTER = '?';
 constexpr char32_t LAST_OF_PLANE_0 = 0xFFFF;
 
-int in_fd = -1;
-TerminalEncoding encoding;
+TerminalState& state = terminal_state;
 bool may_have_bytes;  // no wait since the last read has found the terminal quiet
 
 // Bytes read but not decoded yet: the start of a sequence, or keys the full queue cannot take.
@@ -33,7 +33,7 @@ long long last_arrival;  // milliseconds on the monotonic clock
 bool read_available() {
   while (pending_length < sizeof pending) {
     const ssize_t n =
-        posix_calls.read(in_fd, pending + pending_length, sizeof pending - pending_length);
+        posix_calls.read(state.input_fd, pending + pending_length, sizeof pending - pending_length);
     if (n < 0 && errno == EINTR) continue;
     may_have_bytes = false;
     if (n < 0 && errno != EAGAIN) return false;
@@ -47,6 +47,7 @@ bool read_available() {
 
 // A decoded character as a byte of the console's input code page.
 BYTE console_character(char32_t c) {
+  const TerminalEncoding encoding = state.encoding;
   if (encoding.utf8 && c > LAST_OF_PLANE_0) return UNKNOWN_CHARACTER;
   const WCHAR ch =
       encoding.utf8 ? static_cast<WCHAR>(c) : decode_terminal_byte(encoding, static_cast<BYTE>(c));
@@ -119,7 +120,7 @@ void push_key(const DecodedKey& key) {
 // The terminal's answers to the start-up question come among the keys, until the last.
 void decode(bool idle) {
   const TerminalCharset charset =
-      encoding.utf8 ? TerminalCharset::utf8 : TerminalCharset::single_byte;
+      state.encoding.utf8 ? TerminalCharset::utf8 : TerminalCharset::single_byte;
   std::size_t used = 0;
   while (used < pending_length &&
          posix_console::pending_events() + MAX_EVENTS_PER_KEY <= posix_console::QUEUE_SIZE) {
@@ -141,9 +142,10 @@ void decode(bool idle) {
 
 }  // namespace
 
-void terminal_input_start(int fd, TerminalEncoding e, std::span<const BYTE> first) {
-  in_fd = fd;
-  encoding = e;
+void terminal_input_start(int fd, TerminalEncoding encoding, std::span<const BYTE> first) {
+  state.input_fd = fd;
+  state.encoding = encoding;
+  state.reading = fd >= 0;
   pending_length = std::min(first.size(), sizeof pending);
   std::copy_n(first.begin(), pending_length, pending);
   last_arrival = now_milliseconds();
@@ -153,7 +155,7 @@ void terminal_input_start(int fd, TerminalEncoding e, std::span<const BYTE> firs
 void terminal_input_arrived() { may_have_bytes = true; }
 
 bool terminal_take_input() {
-  if (in_fd < 0) return true;
+  if (!state.reading) return true;
   if (may_have_bytes && !read_available()) return false;
   if (pending_length > 0) decode(now_milliseconds() - last_arrival >= ESC_QUIET_MILLISECONDS);
   return true;
