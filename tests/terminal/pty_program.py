@@ -3,6 +3,7 @@ program sends, answers the program's questions or not, types keys and reads the 
 before and after. Every wait is bounded and polls for what it expects."""
 import fcntl
 import os
+import resource
 import select
 import signal
 import struct
@@ -84,6 +85,9 @@ class PtyProgram:
             fcntl.ioctl(terminal, termios.TIOCSCTTY, 0)
             for s in ignore:
                 signal.signal(s, signal.SIG_IGN)
+            # Signals such as SIGQUIT dump core by default: none is wanted from a test.
+            core_limit = resource.getrlimit(resource.RLIMIT_CORE)[1]
+            resource.setrlimit(resource.RLIMIT_CORE, (0, core_limit))
 
         environment = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C.UTF-8",
                        "TERM": "xterm", "PYTHONCOERCECLOCALE": "0"}
@@ -166,17 +170,58 @@ class PtyProgram:
 
     def wait_reading(self, fd):
         """Waits until the program is blocked in a read of its descriptor fd."""
-        READ = 0  # the system call's number on x86-64
+        self.wait_in_call(0, fd)  # the read system call's number on x86-64
+
+    def wait_in_call(self, number, fd):
+        """Waits until the program is blocked in system call number on its descriptor fd."""
         path = f"/proc/{self.process.pid}/syscall"
         deadline = time.monotonic() + WAIT_SECONDS
         while True:
             with open(path) as f:
                 fields = f.read().split()
-            if len(fields) > 1 and fields[0] == str(READ) and int(fields[1], 16) == fd:
+            if len(fields) > 1 and fields[0] == str(number) and int(fields[1], 16) == fd:
                 return
             if time.monotonic() > deadline:
-                raise AssertionError(f"waited {WAIT_SECONDS} s for a read of {fd}: {fields}")
+                raise AssertionError(f"waited {WAIT_SECONDS} s for call {number} on {fd}: "
+                                     f"{fields}")
             time.sleep(0.01)
+
+    def wait_writing(self, fd):
+        """Waits until the program is blocked in a write to its descriptor fd."""
+        self.wait_in_call(1, fd)  # the write system call's number on x86-64
+
+    def wait_holding_off(self, held):
+        """Waits until the program holds off signal held (blocks it), or has ended."""
+        deadline = time.monotonic() + WAIT_SECONDS
+        while self.process.poll() is None:
+            try:
+                with open(f"/proc/{self.process.pid}/status") as f:
+                    blocked = next(int(line.split()[1], 16) for line in f
+                                   if line.startswith("SigBlk:"))
+            except (FileNotFoundError, StopIteration):  # ended meanwhile
+                return
+            if blocked & (1 << (held - 1)):
+                return
+            if time.monotonic() > deadline:
+                raise AssertionError(f"waited {WAIT_SECONDS} s for signal {held} to be held off")
+            time.sleep(0.001)
+
+    def unread(self):
+        """The bytes the terminal sent that the program left unread, taken from the terminal's
+        queue in a raw mode of the test's own."""
+        modes = self.modes()
+        raw = termios.tcgetattr(self.slave)
+        raw[3] &= ~(termios.ICANON | termios.ECHO)
+        raw[6][termios.VMIN], raw[6][termios.VTIME] = 0, 0
+        termios.tcsetattr(self.slave, termios.TCSANOW, raw)
+        data = b""
+        while select.select([self.slave], [], [], 0)[0]:
+            chunk = os.read(self.slave, 4096)
+            if not chunk:
+                break
+            data += chunk
+        termios.tcsetattr(self.slave, termios.TCSANOW, modes)
+        return data
 
     def modes(self):
         return termios.tcgetattr(self.slave)
