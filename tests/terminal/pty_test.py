@@ -100,6 +100,28 @@ class DumbTerminal(PtyTest):
                          "Runtime error 106 at $")
 
 
+class IgnoredSignals(PtyTest):
+    def test_ctrl_c_under_the_keyboard_protocol_with_sigint_ignored_changes_nothing(self):
+        program = self.start(ignore=(signal.SIGINT,))
+        program.read_until_contains(DEVICE_ATTRIBUTES)
+        program.send(KITTY_ANSWERS)
+        program.read_until_contains(PUSH)
+        program.wait_line(1, PROMPT1)
+        program.send(b"1")
+        program.wait_line(2, "1")
+        shown = len(program.output)
+        program.send(b"\x1b[99;5u2")  # Ctrl+C, then 2
+        program.wait_line(2, "12")
+        self.assertNotIn(POP, program.output[shown:], "the flags stay pushed")
+        program.send(b" 3\r")
+        program.wait_line(4, RESULT + "36.0000")
+        program.send(b"\r")
+        program.read_until_contains(POP + DEVICE_ATTRIBUTES)
+        program.send(CLASSIC_ANSWER)
+        self.assertEqual(program.status(), 0)
+        self.assertEqual(program.modes(), program.before)
+
+
 class SilentTerminal(PtyTest):
     def test_the_first_prompt_comes_without_an_answer(self):
         started = time.monotonic()
@@ -311,6 +333,26 @@ class Hangup(PtyTest):
 
 
 class OrphanedGroup(PtyTest):
+    def test_ctrl_z_under_the_keyboard_protocol_pushes_its_flags_again(self):
+        program = self.start()
+        program.read_until_contains(DEVICE_ATTRIBUTES)
+        program.send(KITTY_ANSWERS)
+        program.read_until_contains(PUSH)
+        program.wait_line(1, PROMPT1)
+        program.send(b"2")
+        program.wait_line(2, "2")
+        shown = len(program.output)
+        program.send(b"\x1b[122;5u")  # Ctrl+Z
+        program.read_until(lambda out: POP + DEVICE_ATTRIBUTES in out[shown:], "the pop")
+        program.send(CLASSIC_ANSWER)
+        program.read_until(lambda out: PUSH in out[shown:], "the flags pushed again")
+        program.send(b" 3\r")
+        program.wait_line(4, RESULT + "6.0000")
+        program.send(b"\r")
+        program.read_until(lambda out: out.count(POP + DEVICE_ATTRIBUTES) == 2, "the last pop")
+        program.send(CLASSIC_ANSWER)
+        self.assertEqual(program.status(), 0)
+
     def test_ctrl_z_does_nothing_where_no_shell_could_resume_the_program(self):
         program = self.start()  # the leader of its own session: nobody can resume it
         program.wait_line(1, PROMPT1)
