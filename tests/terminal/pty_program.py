@@ -9,10 +9,14 @@ import signal
 import struct
 import subprocess
 import re
+import sys
 import termios
-import time
 
-WAIT_SECONDS = 30
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from waiting import wait_for, wait_reading, wait_writing  # noqa: E402
+
+# A read of the terminal waits at most this long, so that a check sees the output in pieces.
+READ_SLICE_SECONDS = 0.5
 ESC = b"\x1b"
 CONTROL_SEQUENCE = re.compile(r"\x1b\[([0-9;?<>=]*)[ -/]*([@-~])|\x1b([78])|\x1b.?")
 
@@ -116,29 +120,26 @@ class PtyProgram:
 
     def read_until(self, test, what):
         """Reads what the program sends until test(all output so far) holds."""
-        deadline = time.monotonic() + WAIT_SECONDS
-        while not test(self.output):
-            left = deadline - time.monotonic()
-            if left <= 0:
-                raise AssertionError(f"waited {WAIT_SECONDS} s for {what}; the program sent "
-                                     f"{self.output!r}")
-            ready, _, _ = select.select([self.master], [], [], min(left, 0.5))
-            if ready:
-                try:
-                    self.output += os.read(self.master, 4096)
-                except OSError:  # the last program side closed
-                    pass
+        wait_for(lambda: test(self.output), what, self.sent, between=self.read_some)
+
+    def read_some(self, seconds):
+        """Reads what the program sends within seconds (at most a slice of them), if anything."""
+        if select.select([self.master], [], [], min(seconds, READ_SLICE_SECONDS))[0]:
+            try:
+                self.output += os.read(self.master, 4096)
+            except OSError:  # the last program side closed
+                pass
+
+    def sent(self):
+        return f"the program sent {self.output!r}"
 
     def read_until_contains(self, data):
         self.read_until(lambda out: data in out, repr(data))
 
     def status(self):
         """How the program ended: its exit code, or minus the signal that ended it."""
-        try:
-            return self.process.wait(timeout=WAIT_SECONDS)
-        except subprocess.TimeoutExpired:
-            raise AssertionError(f"the program did not end within {WAIT_SECONDS} s; it sent "
-                                 f"{self.output!r}") from None
+        wait_for(lambda: self.process.poll() is not None, "the program to end", self.sent)
+        return self.process.returncode
 
     def drain(self):
         """Reads what the program has sent and is still unread, without waiting for more."""
@@ -170,41 +171,24 @@ class PtyProgram:
 
     def wait_reading(self, fd):
         """Waits until the program is blocked in a read of its descriptor fd."""
-        self.wait_in_call(0, fd)  # the read system call's number on x86-64
-
-    def wait_in_call(self, number, fd):
-        """Waits until the program is blocked in system call number on its descriptor fd."""
-        path = f"/proc/{self.process.pid}/syscall"
-        deadline = time.monotonic() + WAIT_SECONDS
-        while True:
-            with open(path) as f:
-                fields = f.read().split()
-            if len(fields) > 1 and fields[0] == str(number) and int(fields[1], 16) == fd:
-                return
-            if time.monotonic() > deadline:
-                raise AssertionError(f"waited {WAIT_SECONDS} s for call {number} on {fd}: "
-                                     f"{fields}")
-            time.sleep(0.01)
+        wait_reading(self.process.pid, fd)
 
     def wait_writing(self, fd):
         """Waits until the program is blocked in a write to its descriptor fd."""
-        self.wait_in_call(1, fd)  # the write system call's number on x86-64
+        wait_writing(self.process.pid, fd)
 
     def wait_holding_off(self, held):
         """Waits until the program holds off signal held (blocks it), or has ended."""
-        deadline = time.monotonic() + WAIT_SECONDS
-        while self.process.poll() is None:
+        def blocked():
             try:
                 with open(f"/proc/{self.process.pid}/status") as f:
-                    blocked = next(int(line.split()[1], 16) for line in f
-                                   if line.startswith("SigBlk:"))
+                    return next(int(line.split()[1], 16) for line in f
+                                if line.startswith("SigBlk:"))
             except (FileNotFoundError, StopIteration):  # ended meanwhile
-                return
-            if blocked & (1 << (held - 1)):
-                return
-            if time.monotonic() > deadline:
-                raise AssertionError(f"waited {WAIT_SECONDS} s for signal {held} to be held off")
-            time.sleep(0.001)
+                return 0
+
+        wait_for(lambda: self.process.poll() is not None or blocked() & (1 << (held - 1)),
+                 f"signal {held} to be held off", lambda: f"the mask {blocked():x}")
 
     def unread(self):
         """The bytes the terminal sent that the program left unread, taken from the terminal's
