@@ -173,6 +173,7 @@ void terminal_input_start(int fd, TerminalEncoding encoding, std::span<const BYT
   state.input_fd = fd;
   state.encoding = encoding;
   state.reading = fd >= 0;
+  state.loop_acts = state.reading;
   since_paint = {};
   pending_length = std::min(first.size(), sizeof pending);
   std::copy_n(first.begin(), pending_length, pending);
