@@ -48,6 +48,17 @@ void end_by_signal(int signal) {
   posix_calls.sigprocmask(SIG_UNBLOCK, &only, nullptr);
 }
 
+// The shell has continued the job already: it may tell a job stopped, take the terminal and
+// continue the job again before this process has made its stop, when the shell's child is a
+// parent of this process that stopped at once. A stop made then would last for good.
+bool continued() {
+  sigset_t pending;
+  if (state.resumed) return true;
+  if (posix_calls.sigpending(&pending) != 0 || !sigismember(&pending, SIGCONT)) return false;
+  state.resumed = 1;
+  return true;
+}
+
 // The stop from the keyboard: the terminal is given back and the process stops by the signal's
 // own default action. In an orphaned process group nothing is given back at all, as nobody
 // could resume the process; the keyboard protocol's flags, popped for a stop under them, come
@@ -60,6 +71,7 @@ void stop() {
   }
   const TerminalSignalsHeld guard;
   terminal_give_back();
+  if (continued()) return;
   struct sigaction default_action = {};
   default_action.sa_handler = SIG_DFL;
   posix_calls.sigaction(SIGTSTP, &default_action, nullptr);
