@@ -33,11 +33,9 @@ void enter_raw_mode() {
   posix_calls.tcsetattr(state.input_fd, TCSANOW, &raw);
 }
 
-// Ends the process by signal once the terminal is given back: raised again with its default
-// action and let through alone, while every other signal is held off.
-void end_by_signal(int signal) {
-  const TerminalSignalsHeld guard;
-  terminal_give_back();
+// Raises signal with its default action and lets it through alone, while the others stay held
+// off: the process ends or stops by it here.
+void take_default_action(int signal) {
   struct sigaction default_action = {};
   default_action.sa_handler = SIG_DFL;
   posix_calls.sigaction(signal, &default_action, nullptr);
@@ -46,6 +44,13 @@ void end_by_signal(int signal) {
   sigemptyset(&only);
   sigaddset(&only, signal);
   posix_calls.sigprocmask(SIG_UNBLOCK, &only, nullptr);
+}
+
+// Ends the process by signal once the terminal is given back.
+void end_by_signal(int signal) {
+  const TerminalSignalsHeld guard;
+  terminal_give_back();
+  take_default_action(signal);
 }
 
 // The shell has continued the job already: it may tell a job stopped, take the terminal and
@@ -72,14 +77,7 @@ void stop() {
   const TerminalSignalsHeld guard;
   terminal_give_back();
   if (continued()) return;
-  struct sigaction default_action = {};
-  default_action.sa_handler = SIG_DFL;
-  posix_calls.sigaction(SIGTSTP, &default_action, nullptr);
-  posix_calls.raise(SIGTSTP);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, SIGTSTP);
-  posix_calls.sigprocmask(SIG_UNBLOCK, &only, nullptr);  // stops here until SIGCONT
+  take_default_action(SIGTSTP);  // stopped here until SIGCONT
   terminal_signals_note_stops();
   state.resumed = 1;
 }
