@@ -1,15 +1,15 @@
 """The one bounded wait of the Python tests and benchmarks: a check made again and again until it
 holds, at most a bound, and then a failure that says what was awaited and what was seen last;
-with it the wait until a process is blocked in a read, which a test needs before it takes away
-what the read waits on."""
+with it the waits until a process is blocked in a read or a write, which a test needs before it
+takes away what the read waits on or sends what the write should be cut short by."""
 import time
 
 # Long enough for a loaded machine; a wait ends as soon as what it waits for holds.
 WAIT_SECONDS = 30
 POLL_SECONDS = 0.02
-# read's system call number, as /proc/PID/syscall gives it: x86-64's (also for a program of
+# The system calls' numbers, as /proc/PID/syscall gives them: x86-64's (also for a program of
 # another processor, whose emulator is an x86-64 process), or a 32-bit x86 program's own.
-READ_CALLS = {"x86-64": 0, "i386": 3}
+CALLS = {"x86-64": {"read": 0, "write": 1}, "i386": {"read": 3, "write": 4}}
 ELF_MACHINE_OFFSET, ELF_MACHINE_I386 = 18, 3
 
 
@@ -37,27 +37,36 @@ def wait_for(check, what, seen, seconds=WAIT_SECONDS, between=pause):
         between(left)
 
 
-def read_call(pid):
-    """The number of the read call of process pid, by the ELF header of what it runs."""
-    with open(f"/proc/{pid}/exe", "rb") as f:
-        header = f.read(ELF_MACHINE_OFFSET + 1)
-    i386 = header[:4] == b"\x7fELF" and header[ELF_MACHINE_OFFSET:] == bytes([ELF_MACHINE_I386])
-    return READ_CALLS["i386" if i386 else "x86-64"]
-
-
 def wait_reading(pid, fd, ready=lambda: True, seconds=WAIT_SECONDS):
     """Waits until process pid is blocked in a read of its descriptor fd, with ready() holding
     as well."""
+    wait_in_call(pid, "read", fd, ready, seconds)
+
+
+def wait_writing(pid, fd, seconds=WAIT_SECONDS):
+    """Waits until process pid is blocked in a write to its descriptor fd."""
+    wait_in_call(pid, "write", fd, lambda: True, seconds)
+
+
+def call_numbers(pid):
+    """The system calls' numbers of process pid, by the ELF header of what it runs."""
+    with open(f"/proc/{pid}/exe", "rb") as f:
+        header = f.read(ELF_MACHINE_OFFSET + 1)
+    i386 = header[:4] == b"\x7fELF" and header[ELF_MACHINE_OFFSET:] == bytes([ELF_MACHINE_I386])
+    return CALLS["i386" if i386 else "x86-64"]
+
+
+def wait_in_call(pid, name, fd, ready, seconds):
+    number = call_numbers(pid)[name]
+
     def call():
         with open(f"/proc/{pid}/syscall") as f:
             return f.read().split()
 
-    number = str(read_call(pid))
-
-    def reading():
+    def in_call():
         fields = call()
-        return (ready() and len(fields) > 1 and fields[0] == number
+        return (ready() and len(fields) > 1 and fields[0] == str(number)
                 and int(fields[1], 16) == fd)
 
-    wait_for(reading, f"process {pid} to block in a read of descriptor {fd}",
+    wait_for(in_call, f"process {pid} to block in a {name} of descriptor {fd}",
              lambda: "the system call " + " ".join(call()), seconds)

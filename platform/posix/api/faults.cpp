@@ -5,6 +5,7 @@
 #include <ucontext.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 
 #include "platform/posix/api/instructions.h"
@@ -25,10 +26,11 @@ LPTOP_LEVEL_EXCEPTION_FILTER current_filter = nullptr;
 bool handlers_installed = false;
 
 // An access to unmapped or protected memory this close to the stack pointer is the stack running
-// into its guard: below it by a red zone and a probe, above it by one large frame, and below the
-// frames there were when the handlers were installed. The guard of a stack that qemu-user or a
-// thread library maps is a protected page, and other mappings may lie just above such a stack.
-constexpr std::uintptr_t GUARD_BELOW_STACK_POINTER = 64 * 1024;
+// into its guard: above it by one large frame, below it by one too (ppc64 and s390x store the
+// back chain at the new stack pointer before they move to it), and below the frames there were
+// when the handlers were installed. The guard of a stack that qemu-user or a thread library maps
+// is a protected page, and other mappings may lie just above such a stack.
+constexpr std::uintptr_t GUARD_BELOW_STACK_POINTER = 1024 * 1024;
 constexpr std::uintptr_t GUARD_ABOVE_STACK_POINTER = 1024 * 1024;
 std::uintptr_t installed_stack_pointer;
 
@@ -173,8 +175,10 @@ void pass_on(int signal) {
 }
 
 // A fault signal that a process sent (kill, tkill, sigqueue: a code of 0 or below) is no fault
-// of this one: it takes its default course without the filter.
+// of this one: it takes its default course without the filter. Code resumed after the filter
+// finds errno as it left it.
 void on_fault(int signal, siginfo_t* info, void* context) {
+  const int saved_errno = errno;
   if (info->si_code <= 0) {
     pass_on(signal);
     return;
@@ -188,6 +192,7 @@ void on_fault(int signal, siginfo_t* info, void* context) {
     resume(uc, machine, code);
   else
     pass_on(signal);
+  errno = saved_errno;
 }
 
 void install_handlers() {
