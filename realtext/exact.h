@@ -4,9 +4,9 @@
 // the system's control word.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstdint>
-#include <cstring>
 
 namespace exact {
 
@@ -38,32 +38,58 @@ constexpr Real from_fields(std::uint64_t significand, int exponent_field) {
   return {significand << shift, field - EXPONENT_BIAS - (SIGNIFICAND_BITS - 1) - shift};
 }
 
-// A value of the format's normal range, stored.
-inline long double value_of(Real x) {
-  std::uint8_t image[sizeof(long double)] = {};
-  const std::uint16_t field =
-      static_cast<std::uint16_t>(x.exponent + EXPONENT_BIAS + SIGNIFICAND_BITS - 1);
-  std::memcpy(image, &x.significand, SIGNIFICAND_BYTES);
-  std::memcpy(image + SIGNIFICAND_BYTES, &field, sizeof field);
-  long double v;
-  std::memcpy(&v, image, sizeof v);
-  return v;
-}
-
 // A limit no value reaches.
 inline constexpr Real ABOVE_ALL = {INTEGER_BIT, INT32_MAX / 2};
 
-// A constant the compiler computed in the 80-bit format (non-negative and finite).
-constexpr Real of(long double value) {
+// The one pair of conversions between a value and the ten bytes in which it is stored.
+using Bytes = std::array<std::uint8_t, STORED_BYTES>;
+
+constexpr Bytes to_bytes(long double value) {
   struct Image {
     std::uint8_t bytes[sizeof(long double)];
   };
   const Image image = std::bit_cast<Image>(value);
+  Bytes stored{};
+  for (int i = 0; i < STORED_BYTES; ++i) stored[i] = image.bytes[i];
+  return stored;
+}
+
+constexpr long double from_bytes(const Bytes& stored) {
+  struct Image {
+    std::uint8_t bytes[sizeof(long double)];
+  } image{};
+  for (int i = 0; i < STORED_BYTES; ++i) image.bytes[i] = stored[i];
+  return std::bit_cast<long double>(image);
+}
+
+// The two fields of the stored bytes: the significand, and the word of the sign and exponent.
+constexpr std::uint64_t significand_of(const Bytes& stored) {
   std::uint64_t significand = 0;
-  for (int i = SIGNIFICAND_BYTES - 1; i >= 0; --i) significand = significand << 8 | image.bytes[i];
-  const int field =
-      (image.bytes[SIGNIFICAND_BYTES + 1] << 8 | image.bytes[SIGNIFICAND_BYTES]) & EXPONENT_MASK;
-  return from_fields(significand, field);
+  for (int i = SIGNIFICAND_BYTES - 1; i >= 0; --i) significand = significand << 8 | stored[i];
+  return significand;
+}
+
+constexpr std::uint16_t sign_exponent_of(const Bytes& stored) {
+  return static_cast<std::uint16_t>(stored[SIGNIFICAND_BYTES + 1] << 8 | stored[SIGNIFICAND_BYTES]);
+}
+
+// The magnitude of a stored value (finite).
+constexpr Real magnitude_of(const Bytes& stored) {
+  return from_fields(significand_of(stored), sign_exponent_of(stored) & EXPONENT_MASK);
+}
+
+// A constant the compiler computed in the 80-bit format (non-negative and finite).
+constexpr Real of(long double value) { return magnitude_of(to_bytes(value)); }
+
+// A value of the format's normal range, stored.
+constexpr long double value_of(Real x) {
+  const auto field = static_cast<std::uint16_t>(x.exponent + EXPONENT_BIAS + SIGNIFICAND_BITS - 1);
+  Bytes stored{};
+  for (int i = 0; i < SIGNIFICAND_BYTES; ++i)
+    stored[i] = static_cast<std::uint8_t>(x.significand >> (8 * i));
+  stored[SIGNIFICAND_BYTES] = static_cast<std::uint8_t>(field);
+  stored[SIGNIFICAND_BYTES + 1] = static_cast<std::uint8_t>(field >> 8);
+  return from_bytes(stored);
 }
 
 constexpr bool less(Real a, Real b) {

@@ -26,7 +26,7 @@ constexpr std::uint64_t TEN = 10;
 constexpr Limbs times_ten(Limbs x) {
   std::uint64_t carry = 0;
   for (int i = 2; i >= 0; --i) {
-    const Wide p = plus(product(x.w[i], TEN), carry);
+    const Wide p = plus(multiply(x.w[i], TEN), carry);
     x.w[i] = p.low;
     carry = p.high;
   }
@@ -98,10 +98,10 @@ constexpr auto DECIMAL = [] {
 
 // The top 128 bits of a × b, and the power of two they count in.
 Power times(const Power& a, const Power& b) {
-  const Wide hh = product(a.significand.high, b.significand.high);
-  const Wide hl = product(a.significand.high, b.significand.low);
-  const Wide lh = product(a.significand.low, b.significand.high);
-  const std::uint64_t ll = product(a.significand.low, b.significand.low).high;
+  const Wide hh = multiply(a.significand.high, b.significand.high);
+  const Wide hl = multiply(a.significand.high, b.significand.low);
+  const Wide lh = multiply(a.significand.low, b.significand.high);
+  const std::uint64_t ll = multiply(a.significand.low, b.significand.low).high;
   const Wide middle = plus(plus(Wide{0, hl.low}, lh.low), ll);
   Wide top = plus(plus(plus(hh, hl.high), lh.high), middle.high);
   std::int32_t exponent = a.exponent + b.exponent + 128;
@@ -114,7 +114,7 @@ Power times(const Power& a, const Power& b) {
 
 // value × n in 64.64 fixed point, rounded down (value below 1).
 Wide fixed(Real value, std::uint64_t n) {
-  return shifted_right(product(value.significand, n), -(value.exponent + SIGNIFICAND_BITS));
+  return shifted_right(multiply(value.significand, n), -(value.exponent + SIGNIFICAND_BITS));
 }
 
 // How far, in units of 2^-64 and with the scaling's slack, a chain of `steps` roundings can
@@ -122,7 +122,7 @@ Wide fixed(Real value, std::uint64_t n) {
 // 0 from a quarter unit on: so wide a band is hardly ever clear, and the bands built on it stay
 // far from overflowing.
 std::uint64_t drift(Wide value, std::int32_t steps) {
-  const Wide d = product(value.high + 1, static_cast<std::uint64_t>(steps) + 1);
+  const Wide d = multiply(value.high + 1, static_cast<std::uint64_t>(steps) + 1);
   constexpr std::uint64_t QUARTER = 1ull << 62;
   if (d.high != 0 || d.low >= QUARTER) return 0;
   return d.low + 2 * SCALING_SLACK;
@@ -140,8 +140,8 @@ bool scaled(Real x, std::int32_t k, Wide& result) {
   const std::int32_t a = k >= 0 ? k / STRIDE : -((STRIDE - 1 - k) / STRIDE);
   if (a < -STRIDES || a > STRIDES) return false;
   const Power power = times(LARGE[a + STRIDES], SMALL[k - a * STRIDE]);
-  const Wide upper = product(x.significand, power.significand.high);
-  const Wide lower = product(x.significand, power.significand.low);
+  const Wide upper = multiply(x.significand, power.significand.high);
+  const Wide lower = multiply(x.significand, power.significand.low);
   const Wide top = plus(upper, lower.high);  // × 2^(x.exponent + power.exponent + 64)
   const std::int32_t shift = -(x.exponent + power.exponent + 2 * SIGNIFICAND_BITS);
   if (shift < 0) return false;

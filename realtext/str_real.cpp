@@ -31,15 +31,15 @@ constexpr RealType real_type(int maxlength, int minlength, int explength, long d
           explength,
           exact::of(correction),
           exact::of(1.0L - correction),
-          exact::of(extended::TENTH - correction)};
+          exact::of(exact::TENTH - correction)};
 }
 
 constexpr long double CORRECTION_SINGLE =
-    extended::from_bytes({0x5A, 0x53, 0xCB, 0xF8, 0xFF, 0xFF, 0xFF, 0xFF, 0xE7, 0x3F});
+    exact::from_bytes({0x5A, 0x53, 0xCB, 0xF8, 0xFF, 0xFF, 0xFF, 0xFF, 0xE7, 0x3F});
 constexpr long double CORRECTION_DOUBLE =
-    extended::from_bytes({0x5B, 0x48, 0x4D, 0x0C, 0x00, 0x00, 0x00, 0x80, 0xCB, 0x3F});
+    exact::from_bytes({0x5B, 0x48, 0x4D, 0x0C, 0x00, 0x00, 0x00, 0x80, 0xCB, 0x3F});
 constexpr long double CORRECTION_EXTENDED =
-    extended::from_bytes({0xCE, 0xA1, 0x59, 0x07, 0x00, 0x00, 0x00, 0x80, 0xC0, 0x3F});
+    exact::from_bytes({0xCE, 0xA1, 0x59, 0x07, 0x00, 0x00, 0x00, 0x80, 0xC0, 0x3F});
 
 constexpr RealType REALTYPES[REALTYPE_COUNT] = {
     real_type(16, 8, 4, CORRECTION_SINGLE),    real_type(22, 9, 5, CORRECTION_DOUBLE),
@@ -64,14 +64,14 @@ constexpr std::array<Real, MOST_BUDGET + 1> ADDENDS = [] {
   std::array<Real, MOST_BUDGET + 1> addends{};
   long double factor = 1;
   for (Real& a : addends) {
-    a = exact::of(extended::HALF / factor);
-    factor = factor * extended::TEN;
+    a = exact::of(exact::HALF / factor);
+    factor = factor * exact::TEN;
   }
   return addends;
 }();
 
 constexpr Real ONE = exact::of(1.0L);
-constexpr Real FIVE = exact::of(extended::FIVE);
+constexpr Real FIVE = exact::of(exact::FIVE);
 
 // Text limits: the working text holds 255 bytes; no run of zeros longer than ZERO_RUN is put in at
 // once; the fixed form serves exponents up to FIXED_MOST (values below 10^36).
@@ -211,7 +211,7 @@ bool eighths(Real x, std::uint64_t& units) {
 
 void put_fraction_digits(Digits& s, std::uint64_t units, std::int32_t count) {
   for (std::int32_t i = 0; i < count; ++i) {
-    const exact::Wide tenfold = exact::product(units, DIGIT_BASE);
+    const exact::Wide tenfold = exact::multiply(units, DIGIT_BASE);
     s.slot[++s.last] = static_cast<std::uint8_t>('0' + tenfold.high);
     units = tenfold.low;
   }
@@ -346,12 +346,9 @@ void indefinite_digits(Digits& s, std::int32_t decimals) {
 
 void number_text(Text& text, std::int32_t& width, std::int32_t decimals, long double value,
                  const RealType& type) {
-  std::uint8_t image[exact::STORED_BYTES];
-  std::memcpy(image, &value, exact::STORED_BYTES);
-  std::uint64_t significand;
-  std::uint16_t sign_exponent;
-  std::memcpy(&significand, image, exact::SIGNIFICAND_BYTES);
-  std::memcpy(&sign_exponent, image + exact::SIGNIFICAND_BYTES, sizeof sign_exponent);
+  const exact::Bytes stored = exact::to_bytes(value);
+  const std::uint64_t significand = exact::significand_of(stored);
+  const std::uint16_t sign_exponent = exact::sign_exponent_of(stored);
   if (special_text(text, significand, sign_exponent)) return;
 
   const bool sign = (sign_exponent & exact::SIGN_BIT) != 0;
@@ -366,7 +363,7 @@ void number_text(Text& text, std::int32_t& width, std::int32_t decimals, long do
     compare_with_zero(value);
     indefinite_digits(s, decimals);
   } else {
-    const Real magnitude = exact::from_fields(significand, sign_exponent & exact::EXPONENT_MASK);
+    const Real magnitude = exact::magnitude_of(stored);
     GETINTPART(s, magnitude, type);
     fraction_digits(s, magnitude, decimals, type);
   }

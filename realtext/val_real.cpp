@@ -7,7 +7,7 @@
 #include "realtext/extended.h"
 #include "realtext/real_text.h"
 
-using namespace extended;
+using exact::TEN;
 
 namespace product {
 

@@ -351,7 +351,7 @@ std::vector<std::uint64_t> near_breakpoints() {
 // The quotients as the unit computes them, the last QUOTIENT_RING kept.
 int x87_quotients(long double x, long double floor, long double (&ring)[exact::QUOTIENT_RING]) {
   int n = 0;
-  for (; x > floor; ++n, x = x / extended::TEN) ring[n % exact::QUOTIENT_RING] = x;
+  for (; x > floor; ++n, x = x / exact::TEN) ring[n % exact::QUOTIENT_RING] = x;
   return n;
 }
 
@@ -375,8 +375,7 @@ void compare_products(Real x, Real limit, std::int32_t most) {
   std::int32_t our_steps, their_steps = 0;
   const long double ours = exact::value_of(exact::tenfold_below(x, limit, most, our_steps));
   long double theirs = exact::value_of(x);
-  for (; their_steps < most && theirs < exact::value_of(limit); ++their_steps)
-    theirs *= extended::TEN;
+  for (; their_steps < most && theirs < exact::value_of(limit); ++their_steps) theirs *= exact::TEN;
   ASSERT_EQ(our_steps, their_steps) << hex20(exact::value_of(x));
   ASSERT_TRUE(same(ours, theirs)) << hex20(exact::value_of(x)) << " most " << most << ": "
                                   << hex20(ours) << ", the unit's " << hex20(theirs);
@@ -389,7 +388,7 @@ TEST(ChainsAgainstX87, QuotientsNextToBreakpoints) {
 }
 
 TEST(ChainsAgainstX87, ProductsNextToBreakpoints) {
-  const Real limit = exact::of(extended::TENTH - 2.2204460492503131e-16L);
+  const Real limit = exact::of(exact::TENTH - 2.2204460492503131e-16L);
   for (std::uint64_t m : near_breakpoints())
     for (std::int32_t exponent : {-200, -1000})
       for (std::int32_t most : {INT32_MAX, 9}) compare_products({m, exponent}, limit, most);
@@ -398,7 +397,7 @@ TEST(ChainsAgainstX87, ProductsNextToBreakpoints) {
 TEST(ChainsAgainstX87, RandomSignificands) {
   std::mt19937_64 random(11);
   const Real floor = exact::of(1.0L - 1.0842021724855044e-19L);
-  const Real limit = exact::of(extended::TENTH - 1.1920928955078125e-7L);
+  const Real limit = exact::of(exact::TENTH - 1.1920928955078125e-7L);
   for (long i = 0; i < 1'000'000 / SCALE; ++i) {
     const std::uint64_t m = random() | exact::INTEGER_BIT;
     compare_quotients({m, static_cast<std::int32_t>(random() % 2000) - 63}, floor);

@@ -271,7 +271,7 @@ TEST(ValReal, GrammarAndErrorPositions) {
       {"\xB3"
        "1",
        0, 1},
-      {"0.1", extended::TENTH, 0},
+      {"0.1", exact::TENTH, 0},
       {"2.5e-5", 2.5L / 100000, 0},
   };
   for (const Parsed& c : cases) {

@@ -8,7 +8,7 @@
 #include "reference/x87_real_text.h"
 #include "textio/decimal.h"
 
-using namespace extended;
+using namespace exact;
 
 namespace reference {
 

@@ -5,7 +5,7 @@
 #include "realtext/real_text.h"
 #include "reference/x87_real_text.h"
 
-using namespace extended;
+using namespace exact;
 
 namespace reference {
 
