@@ -67,7 +67,7 @@ format-check:
 fuzz: setup
 	FUZZ_SECONDS=$(or $(FUZZ_SECONDS),60) fuzz/run.sh
 
-# The number text against the C library, pinned to one core (BENCH_CORE, the last by default).
+# The number text against the standard and the C library, pinned to one core (BENCH_CORE, the last by default).
 bench: build-default
 	python3 bench/real_text_ratios.py $(dir_default)/bench/product_bench \
 	  $(if $(BENCH_CORE),--core $(BENCH_CORE))
