@@ -18,12 +18,37 @@ namespace {
 
 using exact::Real;
 
+// Integers below 10^SHORT_MOST have at most as many digits; the powers of ten bound them.
+constexpr int SHORT_MOST = 18;
+
 struct RealType {
   int maxlength, minlength, explength;
   Real correction;
   Real below_one;    // 1 − correction, as the unit computes it
   Real below_tenth;  // tenth − correction
+  // Below short_below[d] a value with d integer digits has exactly d quotients above below_one
+  // (short_integer_digits); all 0 for a correction too small to leave that margin.
+  std::array<Real, SHORT_MOST + 1> short_below;
 };
+
+// Of a value x with d integer digits, the quotient x / 10^(d−1) ≥ 1 lies above below_one, and
+// x / 10^d < 1 lies below it when x < 10^d·(1 − 3c) for the correction c: its d roundings raise it
+// by a factor below 1 + (d + 1)·2^-64, the unit's 1 − c lies at most 2^-65 below the exact one,
+// and the bound's own two roundings move it by at most 2^-63 of it. 2c covers the three from
+// c ≥ 2^-59 on ((SHORT_MOST + 1)·2^-64 + 2^-65 + 2^-63 < 2^-58); the extended type's smaller
+// correction leaves no such margin. (Differential test: StrRealAgainstX87.ShortEdges.)
+constexpr int SHORT_MARGIN_BITS = 59;
+constexpr std::array<Real, SHORT_MOST + 1> short_below(long double correction) {
+  std::array<Real, SHORT_MOST + 1> below{};
+  if (exact::of(correction).exponent < -SHORT_MARGIN_BITS - (exact::SIGNIFICAND_BITS - 1))
+    return below;
+  long double power = 1;
+  for (Real& b : below) {
+    b = exact::of(power - power * (3 * correction));
+    power = power * exact::TEN;
+  }
+  return below;
+}
 
 constexpr RealType real_type(int maxlength, int minlength, int explength, long double correction) {
   return {maxlength,
@@ -31,7 +56,8 @@ constexpr RealType real_type(int maxlength, int minlength, int explength, long d
           explength,
           exact::of(correction),
           exact::of(1.0L - correction),
-          exact::of(exact::TENTH - correction)};
+          exact::of(exact::TENTH - correction),
+          short_below(correction)};
 }
 
 constexpr long double CORRECTION_SINGLE =
@@ -135,7 +161,46 @@ void Digits::put(std::uint64_t digit) {
 // From 2^80 on the ring of quotients wraps, and the digits may be certain without the chain.
 constexpr std::int32_t FAR_ABOVE = 80 - (exact::SIGNIFICAND_BITS - 1);
 
+// A value x of 1 up to 2^63 whose integer digits fit the budget with at most one to round takes
+// them straight from its whole part. For every whole M, no quotient of the chain crosses M·10^k
+// on its way to x / 10^k: if q ≠ N = 10·N', both below 2^64, then |q − N| is at least the unit of
+// N's last place (N, a multiple of ten, is no power of two), while q / 10 rounds to N' only
+// within half a unit of N''s last place, at most a sixteenth of N's. So the whole part of each
+// quotient is that of the exact x / 10^k, the digits are those of x's whole part, and the
+// rounding entry is x itself, exact. (Differential test: StrRealAgainstX87.ShortEdges.)
+constexpr std::array<std::uint64_t, SHORT_MOST + 1> DECIMAL_POWERS = [] {
+  std::array<std::uint64_t, SHORT_MOST + 1> powers{};
+  std::uint64_t power = 1;
+  for (std::uint64_t& p : powers) {
+    p = power;
+    power *= DIGIT_BASE;
+  }
+  return powers;
+}();
+
+bool short_integer_digits(Digits& s, Real value, const RealType& type) {
+  if (value.exponent >= 0 || s.budget < 1) return false;  // from 2^63 on, or no digit wanted
+  const std::uint64_t whole = exact::whole(value);
+  if (whole == 0) return false;
+  int count = 1;
+  while (count < SHORT_MOST && whole >= DECIMAL_POWERS[count]) ++count;
+  if (count > s.budget + 1 || !exact::less(value, type.short_below[count])) return false;
+  s.exponent = count - 1;
+  if (count <= s.budget) {
+    put_digits(s, whole, count);
+    s.budget -= count;
+    return true;
+  }
+  put_digits(s, whole / DIGIT_BASE, count - 1);
+  s.budget = -1;
+  const Real rest =
+      exact::sum(exact::minus(value, whole / DIGIT_BASE * DIGIT_BASE), type.correction);
+  if (!exact::less(rest, FIVE)) ROUNDSTR(s, s.last);
+  return true;
+}
+
 void GETINTPART(Digits& s, Real value, const RealType& type) {
+  if (short_integer_digits(s, value, type)) return;
   if (value.exponent >= FAR_ABOVE) {
     const int wanted = s.budget < exact::FAR_DIGITS_MOST ? s.budget : exact::FAR_DIGITS_MOST;
     exact::FarInteger far;
@@ -237,7 +302,11 @@ void fraction_digits(Digits& s, Real value, std::int32_t decimals, const RealTyp
     // zeros whatever follows, so the scaling stops there.
     std::int32_t steps;
     const std::int32_t most = decimals >= 0 ? s.budget + 1 : INT32_MAX;
-    value = exact::tenfold_below(value, type.below_tenth, most, steps);
+    // So far below that every product stays under the tenth, the chain's end is known.
+    if (decimals >= 0 && most < MOST_BUDGET && exact::less(value, ZEROS_BELOW[most + 1]))
+      steps = most;
+    else
+      value = exact::tenfold_below(value, type.below_tenth, most, steps);
     s.exponent -= steps + 1;
     if (decimals >= 0) s.budget -= steps;
   }

@@ -76,6 +76,8 @@ enum class Pattern {
   special,       // exponent field all ones: infinities, NaNs, pseudo-infinities, pseudo-NaNs
   any_bits,      // all 80 bits at random
   decimal_edge,  // next to a power of ten, a run of nines or zeros, or a half at some digit
+  short_edge,    // the same shapes from 10^-30 to 10^30, a few units of a double's or the
+                 // format's last place away
 };
 
 class Patterns {
@@ -100,7 +102,8 @@ class Patterns {
         return from_fields(sparse(bits) & ~exact::INTEGER_BIT, sign | ordinary);
       case Pattern::special: return from_fields(sparse(bits), sign | exact::EXPONENT_MASK);
       case Pattern::any_bits: return from_fields(bits, static_cast<std::uint16_t>(random_()));
-      case Pattern::decimal_edge: return decimal_edge(sign);
+      case Pattern::decimal_edge: return decimal_edge(sign, DECIMAL_EXPONENTS);
+      case Pattern::short_edge: return short_edge(sign);
     }
     return 0;
   }
@@ -136,18 +139,33 @@ class Patterns {
 
   // Digits such as 1000…, 999…, 12345000…05 or 4999…, at any decimal exponent, a few units of
   // the last place away.
-  long double decimal_edge(std::uint16_t sign) {
+  static constexpr int DECIMAL_EXPONENTS = 4950, SHORT_EXPONENTS = 30;
+  std::string edge_text(int exponents) {
     static const char* const shapes[] = {
         "1",        "9999999999999999999999", "12345", "5",
         "49999999", "100000000000000000005",  "25",    "999999999999999"};
     std::string text = shapes[random_() % (sizeof shapes / sizeof *shapes)];
     if (random_() % 2) text += std::string(random_() % 20, random_() % 2 ? '0' : '9');
     if (random_() % 3 == 0) text += "5";
-    text += "e" + std::to_string(static_cast<int>(random_() % 9880) - 4950);
-    long double v = std::strtold(text.c_str(), nullptr);
+    text += "e" + std::to_string(static_cast<int>(random_() % (2 * exponents)) - exponents);
+    return text;
+  }
+
+  long double decimal_edge(std::uint16_t sign, int exponents) {
+    long double v = std::strtold(edge_text(exponents).c_str(), nullptr);
     for (int steps = static_cast<int>(random_() % 7) - 3; steps != 0; steps += steps < 0 ? 1 : -1)
       v = std::nextafter(v, steps < 0 ? 0.0L : HUGE_VALL);
     return sign ? -v : v;
+  }
+
+  // Integers and short decimals, whose digits may come from the whole part, next to the values
+  // where its quotients are closest to whole numbers.
+  long double short_edge(std::uint16_t sign) {
+    if (random_() % 2) return decimal_edge(sign, SHORT_EXPONENTS);
+    double v = std::strtod(edge_text(SHORT_EXPONENTS).c_str(), nullptr);
+    for (int steps = static_cast<int>(random_() % 7) - 3; steps != 0; steps += steps < 0 ? 1 : -1)
+      v = std::nextafter(v, steps < 0 ? 0.0 : HUGE_VAL);
+    return sign ? -static_cast<long double>(v) : v;
   }
 
   long double widened(std::uint64_t bits, std::uint16_t sign) {
@@ -205,6 +223,7 @@ TEST(StrRealAgainstX87, Unnormal) { compare_str_real(Pattern::unnormal, 3'000'00
 TEST(StrRealAgainstX87, Special) { compare_str_real(Pattern::special, 3'000'000, 8); }
 TEST(StrRealAgainstX87, AnyBits) { compare_str_real(Pattern::any_bits, 1'000'000, 9); }
 TEST(StrRealAgainstX87, DecimalEdges) { compare_str_real(Pattern::decimal_edge, 1'000'000, 12); }
+TEST(StrRealAgainstX87, ShortEdges) { compare_str_real(Pattern::short_edge, 1'000'000, 13); }
 
 // ---- VAL_REAL
 
