@@ -7,6 +7,8 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 namespace exact {
 
@@ -44,12 +46,17 @@ inline constexpr Real ABOVE_ALL = {INTEGER_BIT, INT32_MAX / 2};
 // The one pair of conversions between a value and the ten bytes in which it is stored.
 using Bytes = std::array<std::uint8_t, STORED_BYTES>;
 
+// (At run time the bytes are copied as they lie, so that the value is read where it is stored.)
 constexpr Bytes to_bytes(long double value) {
+  Bytes stored{};
+  if (!std::is_constant_evaluated()) {
+    std::memcpy(stored.data(), &value, STORED_BYTES);
+    return stored;
+  }
   struct Image {
     std::uint8_t bytes[sizeof(long double)];
   };
   const Image image = std::bit_cast<Image>(value);
-  Bytes stored{};
   for (int i = 0; i < STORED_BYTES; ++i) stored[i] = image.bytes[i];
   return stored;
 }
@@ -65,11 +72,20 @@ constexpr long double from_bytes(const Bytes& stored) {
 // The two fields of the stored bytes: the significand, and the word of the sign and exponent.
 constexpr std::uint64_t significand_of(const Bytes& stored) {
   std::uint64_t significand = 0;
+  if (!std::is_constant_evaluated()) {
+    std::memcpy(&significand, stored.data(), SIGNIFICAND_BYTES);  // the x86 is little-endian
+    return significand;
+  }
   for (int i = SIGNIFICAND_BYTES - 1; i >= 0; --i) significand = significand << 8 | stored[i];
   return significand;
 }
 
 constexpr std::uint16_t sign_exponent_of(const Bytes& stored) {
+  if (!std::is_constant_evaluated()) {
+    std::uint16_t word;
+    std::memcpy(&word, stored.data() + SIGNIFICAND_BYTES, sizeof word);
+    return word;
+  }
   return static_cast<std::uint16_t>(stored[SIGNIFICAND_BYTES + 1] << 8 | stored[SIGNIFICAND_BYTES]);
 }
 

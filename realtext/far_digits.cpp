@@ -96,6 +96,21 @@ constexpr auto DECIMAL = [] {
   return table;
 }();
 
+// Every power of ten from 10^-NEAR_MOST to 10^NEAR_MOST, which hold the doubles' values with
+// their digits, in one piece: built from 1 in three words like the others.
+constexpr int NEAR_MOST = 350;
+constexpr auto NEAR = [] {
+  std::array<Power, 2 * NEAR_MOST + 1> table{};
+  Limbs up = ONE, down = ONE;
+  for (int k = 0; k <= NEAR_MOST; ++k) {
+    table[NEAR_MOST + k] = power_of(up);
+    table[NEAR_MOST - k] = power_of(down);
+    up = times_ten(up);
+    down = tenth_of(down);
+  }
+  return table;
+}();
+
 // The top 128 bits of a × b, and the power of two they count in.
 Power times(const Power& a, const Power& b) {
   const Wide hh = multiply(a.significand.high, b.significand.high);
@@ -128,18 +143,33 @@ std::uint64_t drift(Wide value, std::int32_t steps) {
   return d.low + 2 * SCALING_SLACK;
 }
 
-// The decimal exponent of 2^binary, rounded down (to within one).
-std::int32_t decimal_exponent(std::int32_t binary) {
+// The decimal exponent of x, log10(x) rounded down, to within one: log2 of the significand
+// 1 + f taken as f + BEND·f·(1 − f) from f's first 16 bits, within 0.008, so that the estimate is
+// seldom off (the callers try the next exponent when it is).
+std::int32_t decimal_exponent(Real x) {
+  constexpr int F_BITS = 16, LOG_BITS = 22;
+  constexpr std::int64_t F_ONE = std::int64_t{1} << F_BITS;
+  constexpr std::int64_t BEND = 22715;       // 0.3466 × 2^16
   constexpr std::int64_t LOG10_2 = 1262611;  // log10(2) × 2^22
-  return static_cast<std::int32_t>((static_cast<std::int64_t>(binary) * LOG10_2) >> 22);
+  const auto f =
+      static_cast<std::int64_t>(x.significand >> (SIGNIFICAND_BITS - 1 - F_BITS)) & (F_ONE - 1);
+  const std::int64_t log2 = (std::int64_t{x.exponent + SIGNIFICAND_BITS - 1} << F_BITS) + f +
+                            ((BEND * f * (F_ONE - f)) >> (2 * F_BITS));
+  return static_cast<std::int32_t>((log2 * LOG10_2) >> (LOG_BITS + F_BITS));
 }
 
 }  // namespace
 
-bool scaled(Real x, std::int32_t k, Wide& result) {
+// 10^k from the tables, a lower bound as a Power promises.
+Power power_of_ten(std::int32_t k) {
+  if (-NEAR_MOST <= k && k <= NEAR_MOST) return NEAR[k + NEAR_MOST];
   const std::int32_t a = k >= 0 ? k / STRIDE : -((STRIDE - 1 - k) / STRIDE);
-  if (a < -STRIDES || a > STRIDES) return false;
-  const Power power = times(LARGE[a + STRIDES], SMALL[k - a * STRIDE]);
+  return times(LARGE[a + STRIDES], SMALL[k - a * STRIDE]);
+}
+
+bool scaled(Real x, std::int32_t k, Wide& result) {
+  if (k < -STRIDES * STRIDE || k >= (STRIDES + 1) * STRIDE) return false;
+  const Power power = power_of_ten(k);
   const Wide upper = multiply(x.significand, power.significand.high);
   const Wide lower = multiply(x.significand, power.significand.low);
   const Wide top = plus(upper, lower.high);  // × 2^(x.exponent + power.exponent + 64)
@@ -154,7 +184,7 @@ bool far_integer_digits(Real x, int wanted, Real floor, Real correction, FarInte
   // (floor × 10^wanted, floor × 10^(wanted + 1)].
   const Wide lower = plus(fixed(floor, DECIMAL[wanted]), 1);
   const Wide upper = fixed(floor, DECIMAL[wanted + 1]);
-  std::int32_t k = decimal_exponent(x.exponent + SIGNIFICAND_BITS - 1) - wanted;
+  std::int32_t k = decimal_exponent(x) - wanted;
   for (int tries = 0; tries < 3; ++tries) {
     Wide X;
     if (!scaled(x, -k, X)) {
@@ -205,7 +235,7 @@ bool far_fraction_digits(Real x, int wanted, Real limit, Real correction, Real a
   // [limit × 10^wanted, limit × 10^(wanted + 1)).
   const Wide lower = plus(fixed(limit, DECIMAL[wanted]), 1);
   const Wide upper = fixed(limit, DECIMAL[wanted + 1]);
-  std::int32_t k = -decimal_exponent(x.exponent + SIGNIFICAND_BITS) - 1;
+  std::int32_t k = -decimal_exponent(x) - 1;
   for (int tries = 0; tries < 4; ++tries) {
     Wide Z;
     if (!scaled(x, k + wanted, Z)) {

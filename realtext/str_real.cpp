@@ -136,13 +136,49 @@ void ROUNDSTR(Digits& s, int position) {
 
 constexpr std::uint64_t DIGIT_BASE = 10;
 
-// The `count` decimal digits of n, most significant first, none of them above 9.
-void put_digits(Digits& s, std::uint64_t n, int count) {
-  for (int i = count; i > 0; --i) {
-    s.slot[s.last + i] = static_cast<std::uint8_t>('0' + n % DIGIT_BASE);
-    n /= DIGIT_BASE;
+// The characters of 00 to 99, two by two.
+constexpr std::uint64_t PAIR_BASE = DIGIT_BASE * DIGIT_BASE;
+constexpr std::array<std::uint8_t, 2 * PAIR_BASE> DIGIT_PAIRS = [] {
+  std::array<std::uint8_t, 2 * PAIR_BASE> pairs{};
+  for (std::size_t i = 0; i < PAIR_BASE; ++i) {
+    pairs[2 * i] = static_cast<std::uint8_t>('0' + i / DIGIT_BASE);
+    pairs[2 * i + 1] = static_cast<std::uint8_t>('0' + i % DIGIT_BASE);
   }
+  return pairs;
+}();
+
+// The eight decimal digits of n below 10^8, each step independent of its neighbours.
+constexpr std::uint64_t HALF_BLOCK = 10'000;
+void put_eight(std::uint8_t* at, std::uint64_t n) {
+  const std::uint64_t high = n / HALF_BLOCK, low = n % HALF_BLOCK;
+  std::memcpy(at, &DIGIT_PAIRS[2 * (high / PAIR_BASE)], 2);
+  std::memcpy(at + 2, &DIGIT_PAIRS[2 * (high % PAIR_BASE)], 2);
+  std::memcpy(at + 4, &DIGIT_PAIRS[2 * (low / PAIR_BASE)], 2);
+  std::memcpy(at + 6, &DIGIT_PAIRS[2 * (low % PAIR_BASE)], 2);
+}
+
+// The `count` decimal digits of n below 10^8 that end before `end`: a whole block at once, else
+// two at a time.
+constexpr int BLOCK_DIGITS = 8;
+constexpr std::uint64_t BLOCK = 100'000'000;
+
+void put_block(std::uint8_t* end, std::uint64_t n, int count) {
+  if (count == BLOCK_DIGITS) return put_eight(end - BLOCK_DIGITS, n);
+  for (; count >= 2; count -= 2, n /= PAIR_BASE) {
+    end -= 2;
+    std::memcpy(end, &DIGIT_PAIRS[2 * (n % PAIR_BASE)], 2);
+  }
+  if (count > 0) end[-1] = static_cast<std::uint8_t>('0' + n);
+}
+
+// The `count` decimal digits of n, most significant first, none of them above 9; in blocks of
+// eight from the last, which do not wait for one another.
+void put_digits(Digits& s, std::uint64_t n, int count) {
+  std::uint8_t* end = s.slot + s.last + count + 1;
   s.last += count;
+  for (; count > BLOCK_DIGITS; count -= BLOCK_DIGITS, n /= BLOCK, end -= BLOCK_DIGITS)
+    put_eight(end - BLOCK_DIGITS, n % BLOCK);
+  put_block(end, n, count);
 }
 
 // A digit of ten arises next to a rounding boundary: it is a zero and a carry. (The character
@@ -212,9 +248,9 @@ void GETINTPART(Digits& s, Real value, const RealType& type) {
       return;
     }
   }
+  if (!exact::less(type.below_one, value)) return;  // no quotient above
   Real ring[exact::QUOTIENT_RING];
   const int n = exact::quotients_above(value, type.below_one, ring);
-  if (n == 0) return;
 
   s.exponent = n - 1;
   const bool wrapped = n > exact::QUOTIENT_RING;
@@ -331,9 +367,9 @@ void fraction_digits(Digits& s, Real value, std::int32_t decimals, const RealTyp
   }
 }
 
-// The number text, built left to right.
+// The number text, built left to right into TEXT_CAPACITY bytes.
 struct Text {
-  std::uint8_t bytes[TEXT_CAPACITY];
+  std::uint8_t* bytes;
   int length = 0;
 
   void push(std::uint8_t c) { bytes[length++] = c; }
@@ -457,7 +493,10 @@ void STR_REAL(std::int32_t width, std::int32_t decimals, long double value, int 
               std::uint8_t* result, int capacity) {
   const RealType& type = REALTYPES[realtype];
   if (width == WIDTH_MAXLENGTH) width = type.maxlength;
-  Text text;
+  // A result that holds any text gets it in place, where it stays unless blanks go in front.
+  std::uint8_t own[TEXT_CAPACITY];
+  const bool in_place = capacity >= TEXT_CAPACITY;
+  Text text{in_place ? result + 1 : own};
   number_text(text, width, decimals, value, type);
 
   // The blanks give way to the number: a field wider than the result is filled only as far as
@@ -468,8 +507,9 @@ void STR_REAL(std::int32_t width, std::int32_t decimals, long double value, int 
   const int total = blanks + text.length < TEXT_CAPACITY ? blanks + text.length : TEXT_CAPACITY;
   const int n = total < capacity ? total : capacity;
   const int shown_blanks = blanks < n ? blanks : n;
+  if (shown_blanks > 0 || !in_place)
+    std::memmove(result + 1 + shown_blanks, text.bytes, static_cast<std::size_t>(n - shown_blanks));
   std::memset(result + 1, BLANK, static_cast<std::size_t>(shown_blanks));
-  std::memcpy(result + 1 + shown_blanks, text.bytes, static_cast<std::size_t>(n - shown_blanks));
   result[0] = static_cast<std::uint8_t>(n);
 }
 
