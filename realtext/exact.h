@@ -62,6 +62,11 @@ constexpr Bytes to_bytes(long double value) {
 }
 
 constexpr long double from_bytes(const Bytes& stored) {
+  if (!std::is_constant_evaluated()) {
+    long double value;
+    std::memcpy(&value, stored.data(), STORED_BYTES);
+    return value;
+  }
   struct Image {
     std::uint8_t bytes[sizeof(long double)];
   } image{};
@@ -101,6 +106,11 @@ constexpr Real of(long double value) { return magnitude_of(to_bytes(value)); }
 constexpr long double value_of(Real x) {
   const auto field = static_cast<std::uint16_t>(x.exponent + EXPONENT_BIAS + SIGNIFICAND_BITS - 1);
   Bytes stored{};
+  if (!std::is_constant_evaluated()) {
+    std::memcpy(stored.data(), &x.significand, SIGNIFICAND_BYTES);
+    std::memcpy(stored.data() + SIGNIFICAND_BYTES, &field, sizeof field);
+    return from_bytes(stored);
+  }
   for (int i = 0; i < SIGNIFICAND_BYTES; ++i)
     stored[i] = static_cast<std::uint8_t>(x.significand >> (8 * i));
   stored[SIGNIFICAND_BYTES] = static_cast<std::uint8_t>(field);

@@ -1,6 +1,7 @@
 // VAL_REAL: a number token as an 80-bit value, scaled by powers of ten built on the x87 unit.
 #include <array>
 #include <cstring>
+#include <optional>
 
 #include "platform/control_bytes.h"
 #include "realtext/exact.h"
@@ -20,8 +21,9 @@ constexpr std::int32_t FIRST_STEP = 4930;
 constexpr std::int32_t OVERFLOWING_POWER = 4933;
 
 // 10^k as the unit makes it, from 1 by k multiplications by ten each rounded: every power below
-// EVERY, then every eighth below the overflowing power; the compiler rounds them as the unit does.
-constexpr std::int32_t EVERY = 64;
+// EVERY (the doubles' exponents and more, 6 KB), then every eighth below the overflowing power;
+// the compiler rounds them as the unit does.
+constexpr std::int32_t EVERY = 400;
 constexpr std::int32_t STRIDE = 8;
 template <std::size_t N>
 constexpr std::array<long double, N> powers(std::int32_t stride) {
@@ -55,12 +57,47 @@ long double power_of_ten(std::int32_t e) {
 
 bool is_digit(std::uint8_t c) { return c >= '0' && c <= '9'; }
 
+// Whether the eight bytes at p are digits, and their value (the first most significant).
+bool eight_digits(const std::uint8_t* p, const std::uint8_t* end, std::uint64_t& value) {
+  if (end - p < 8) return false;
+  std::uint64_t v;
+  std::memcpy(&v, p, sizeof v);  // the first byte lowest: the x86 is little-endian
+  constexpr std::uint64_t HIGH_NIBBLES = 0xF0F0F0F0F0F0F0F0, SIX = 0x0606060606060606,
+                          THREES = 0x3333333333333333, ZEROS = 0x3030303030303030;
+  if (((v & HIGH_NIBBLES) | (((v + SIX) & HIGH_NIBBLES) >> 4)) != THREES) return false;
+  // Pairs, then fours, then all eight, each step a multiply-add in the lanes.
+  v -= ZEROS;
+  v = v * 10 + (v >> 8);
+  constexpr std::uint64_t LANES = 0x000000FF000000FF;
+  v = ((v & LANES) * (100 + (1000000ull << 32)) + ((v >> 16) & LANES) * (1 + (10000ull << 32))) >>
+      32;
+  value = v;
+  return true;
+}
+
+// A token's first digits, at most SHORT_DIGITS of them in all, gather in one integer, which no
+// step rounds (10^19 < 2^64); the digits after them go to the Mantissa.
+constexpr std::int32_t SHORT_DIGITS = 19;
+constexpr std::uint64_t DIGIT_BASE = 10, EIGHT_DIGITS = 100'000'000;
+
+// Takes digits from p on into whole while `room` lasts; returns how many.
+[[gnu::always_inline]] inline std::int32_t gather(const std::uint8_t*& p, const std::uint8_t* end,
+                                                  std::uint64_t& whole, std::int32_t room) {
+  const std::uint8_t* const from = p;
+  for (std::uint64_t eight; room >= 8 && eight_digits(p, end, eight); p += 8, room -= 8)
+    whole = whole * EIGHT_DIGITS + eight;
+  for (; room > 0 && p < end && is_digit(*p); ++p, --room) whole = whole * DIGIT_BASE + (*p - '0');
+  return static_cast<std::int32_t>(p - from);
+}
+
 // The digits read so far, v := v × ten + digit each, with both steps rounded. While v stays below
 // 2^64 neither step rounds, so it gathers in an integer; past that the steps are the unit's,
 // computed exactly (exact.h). Once ten times v reaches 2^68, its last place is 32 or more and a
 // digit (below half of that) rounds away: every later digit only multiplies by ten.
 class Mantissa {
  public:
+  explicit Mantissa(std::uint64_t whole) : whole_(whole) {}
+
   // Takes the digits from at on; returns how many there were. (The bytes are read through a
   // local pointer: a byte may alias anything, the members included.)
   std::int32_t take(const std::uint8_t*& at, const std::uint8_t* end) {
@@ -97,28 +134,9 @@ class Mantissa {
   }
 
  private:
-  static constexpr std::uint64_t BASE = 10;
+  static constexpr std::uint64_t BASE = DIGIT_BASE;
   static constexpr std::uint64_t ANY_DIGIT_FITS = (UINT64_MAX - 9) / BASE;
-  static constexpr std::uint64_t EIGHT_DIGITS = 100'000'000;
   static constexpr std::uint64_t EIGHT_MORE_FIT = (UINT64_MAX - EIGHT_DIGITS) / EIGHT_DIGITS;
-
-  // Whether the eight bytes at p are digits, and their value (the first most significant).
-  static bool eight_digits(const std::uint8_t* p, const std::uint8_t* end, std::uint64_t& value) {
-    if (end - p < 8) return false;
-    std::uint64_t v;
-    std::memcpy(&v, p, sizeof v);  // the first byte lowest: the x86 is little-endian
-    constexpr std::uint64_t HIGH_NIBBLES = 0xF0F0F0F0F0F0F0F0, SIX = 0x0606060606060606,
-                            THREES = 0x3333333333333333, ZEROS = 0x3030303030303030;
-    if (((v & HIGH_NIBBLES) | (((v + SIX) & HIGH_NIBBLES) >> 4)) != THREES) return false;
-    // Pairs, then fours, then all eight, each step a multiply-add in the lanes.
-    v -= ZEROS;
-    v = v * 10 + (v >> 8);
-    constexpr std::uint64_t LANES = 0x000000FF000000FF;
-    v = ((v & LANES) * (100 + (1000000ull << 32)) + ((v >> 16) & LANES) * (1 + (10000ull << 32))) >>
-        32;
-    value = v;
-    return true;
-  }
 
   void push_rounded(unsigned digit) {
     const exact::Real tenfold = exact::tenfold(rounded_);
@@ -129,7 +147,7 @@ class Mantissa {
       ignored_ = 1;
   }
 
-  std::uint64_t whole_ = 0;
+  std::uint64_t whole_;
   exact::Real rounded_{};
   bool rounding_ = false;
   std::int32_t ignored_ = 0;  // digits that only multiply by ten
@@ -145,19 +163,24 @@ long double VAL_REAL(const std::uint8_t* text, std::int32_t& position) {
     position = static_cast<std::int32_t>(at - start) + 1;
     return 0.0L;
   };
-  Mantissa mantissa;
-  std::int32_t e = 0, fraction_digits = 0;
-  bool negative = false, negative_exponent = false, digits_seen = false;
+  std::int32_t e = 0;
+  bool negative = false, negative_exponent = false;
 
   while (p < end && (*p == BLANK || *p == TAB)) ++p;
   if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
-  digits_seen = mantissa.take(p, end) > 0;
+  std::uint64_t whole = 0;
+  std::int32_t integer_digits = gather(p, end, whole, SHORT_DIGITS), fraction_digits = 0;
+  const bool long_integer = integer_digits == SHORT_DIGITS && p < end && is_digit(*p);
+  std::optional<Mantissa> mantissa;
+  if (long_integer) integer_digits += mantissa.emplace(whole).take(p, end);
   if (p < end && *p == '.') {
-    fraction_digits = mantissa.take(++p, end);
-    digits_seen = digits_seen || fraction_digits > 0;
+    fraction_digits = mantissa ? mantissa->take(++p, end)
+                               : gather(++p, end, whole, SHORT_DIGITS - integer_digits);
+    if (!mantissa && p < end && is_digit(*p))
+      fraction_digits += mantissa.emplace(whole).take(p, end);
   }
-  if (!digits_seen) return error_at(p);
-  long double v = mantissa.value();
+  if (integer_digits + fraction_digits == 0) return error_at(p);
+  long double v = mantissa ? mantissa->value() : static_cast<long double>(whole);
   if (fraction_digits > 0) v = v / power_of_ten(fraction_digits);  // by 1 it would change nothing
   if (p < end && (*p == 'E' || *p == 'e')) {
     ++p;
@@ -171,7 +194,8 @@ long double VAL_REAL(const std::uint8_t* text, std::int32_t& position) {
   }
   if (negative) v = -v;
   if (e < EVERY) {
-    // Below 10^256 × 10^64 nothing overflows: no fault to keep inside scale.
+    // A token's value lies below 10^255 (it has at most 255 digits); scaled by less than 10^EVERY
+    // it stays in range, so no fault needs to be kept inside scale.
     if (e != 0)
       v = negative_exponent ? v / FIRST_POWERS[static_cast<std::size_t>(e)]
                             : v * FIRST_POWERS[static_cast<std::size_t>(e)];
