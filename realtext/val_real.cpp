@@ -57,21 +57,32 @@ long double power_of_ten(std::int32_t e) {
 
 bool is_digit(std::uint8_t c) { return c >= '0' && c <= '9'; }
 
-// Whether the eight bytes at p are digits, and their value (the first most significant).
+// Whether the eight bytes at p are digits, and their value (the first most significant). The
+// bytes lie in one word, the first lowest (the x86 is little-endian), and are worked on side by
+// side, no lane carrying into the next:
+// - a byte is a digit when its high half is 3 and stays 3 with 6 added (0x3A to 0x3F reach 4); a
+//   carry out of a byte comes only from a byte whose high half is F, which fails by itself;
+// - less '0', each byte holds its digit d; times ten plus the word shifted by one byte, byte 2i
+//   holds the pair p_i = 10·d_2i + d_2i+1 (at most 99, no carry);
+// - the pairs p0 and p2 at bytes 0 and 4, p1 and p3 (shifted down by two bytes) likewise, each
+//   multiplied by a constant with one factor in each half word: the upper half then holds
+//   10^6·p0 + 10^2·p2 and 10^4·p1 + p3, whose sum is the value, below 10^8 < 2^32, and the lower
+//   halves (10^2·p0 and p1) stay below 2^32, so nothing carries into it.
+// (Differential test: ValRealAgainstX87, whose tokens hold runs of every length.)
 bool eight_digits(const std::uint8_t* p, const std::uint8_t* end, std::uint64_t& value) {
   if (end - p < 8) return false;
   std::uint64_t v;
-  std::memcpy(&v, p, sizeof v);  // the first byte lowest: the x86 is little-endian
-  constexpr std::uint64_t HIGH_NIBBLES = 0xF0F0F0F0F0F0F0F0, SIX = 0x0606060606060606,
+  std::memcpy(&v, p, sizeof v);
+  constexpr std::uint64_t HIGH_HALVES = 0xF0F0F0F0F0F0F0F0, SIXES = 0x0606060606060606,
                           THREES = 0x3333333333333333, ZEROS = 0x3030303030303030;
-  if (((v & HIGH_NIBBLES) | (((v + SIX) & HIGH_NIBBLES) >> 4)) != THREES) return false;
-  // Pairs, then fours, then all eight, each step a multiply-add in the lanes.
+  constexpr int HALF_BYTE = 4, BYTE = 8, PAIR = 16, HALF_WORD = 32;
+  if (((v & HIGH_HALVES) | (((v + SIXES) & HIGH_HALVES) >> HALF_BYTE)) != THREES) return false;
   v -= ZEROS;
-  v = v * 10 + (v >> 8);
-  constexpr std::uint64_t LANES = 0x000000FF000000FF;
-  v = ((v & LANES) * (100 + (1000000ull << 32)) + ((v >> 16) & LANES) * (1 + (10000ull << 32))) >>
-      32;
-  value = v;
+  v = v * 10 + (v >> BYTE);
+  constexpr std::uint64_t LANES = 0x000000FF000000FF;  // bytes 0 and 4
+  constexpr std::uint64_t OUTER = 100 + (1'000'000ull << HALF_WORD),
+                          INNER = 1 + (10'000ull << HALF_WORD);
+  value = ((v & LANES) * OUTER + ((v >> PAIR) & LANES) * INNER) >> HALF_WORD;
   return true;
 }
 
