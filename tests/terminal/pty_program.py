@@ -8,10 +8,14 @@ import signal
 import struct
 import subprocess
 import re
+import sys
 import termios
-import time
 
-WAIT_SECONDS = 30
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from waiting import wait_for, wait_reading  # noqa: E402
+
+# A read of the terminal waits at most this long, so that a check sees the output in pieces.
+READ_SLICE_SECONDS = 0.5
 ESC = b"\x1b"
 CONTROL_SEQUENCE = re.compile(r"\x1b\[([0-9;?<>=]*)[ -/]*([@-~])|\x1b([78])|\x1b.?")
 
@@ -112,29 +116,26 @@ class PtyProgram:
 
     def read_until(self, test, what):
         """Reads what the program sends until test(all output so far) holds."""
-        deadline = time.monotonic() + WAIT_SECONDS
-        while not test(self.output):
-            left = deadline - time.monotonic()
-            if left <= 0:
-                raise AssertionError(f"waited {WAIT_SECONDS} s for {what}; the program sent "
-                                     f"{self.output!r}")
-            ready, _, _ = select.select([self.master], [], [], min(left, 0.5))
-            if ready:
-                try:
-                    self.output += os.read(self.master, 4096)
-                except OSError:  # the last program side closed
-                    pass
+        wait_for(lambda: test(self.output), what, self.sent, between=self.read_some)
+
+    def read_some(self, seconds):
+        """Reads what the program sends within seconds (at most a slice of them), if anything."""
+        if select.select([self.master], [], [], min(seconds, READ_SLICE_SECONDS))[0]:
+            try:
+                self.output += os.read(self.master, 4096)
+            except OSError:  # the last program side closed
+                pass
+
+    def sent(self):
+        return f"the program sent {self.output!r}"
 
     def read_until_contains(self, data):
         self.read_until(lambda out: data in out, repr(data))
 
     def status(self):
         """How the program ended: its exit code, or minus the signal that ended it."""
-        try:
-            return self.process.wait(timeout=WAIT_SECONDS)
-        except subprocess.TimeoutExpired:
-            raise AssertionError(f"the program did not end within {WAIT_SECONDS} s; it sent "
-                                 f"{self.output!r}") from None
+        wait_for(lambda: self.process.poll() is not None, "the program to end", self.sent)
+        return self.process.returncode
 
     def drain(self):
         """Reads what the program has sent and is still unread, without waiting for more."""
@@ -166,17 +167,7 @@ class PtyProgram:
 
     def wait_reading(self, fd):
         """Waits until the program is blocked in a read of its descriptor fd."""
-        READ = 0  # the system call's number on x86-64
-        path = f"/proc/{self.process.pid}/syscall"
-        deadline = time.monotonic() + WAIT_SECONDS
-        while True:
-            with open(path) as f:
-                fields = f.read().split()
-            if len(fields) > 1 and fields[0] == str(READ) and int(fields[1], 16) == fd:
-                return
-            if time.monotonic() > deadline:
-                raise AssertionError(f"waited {WAIT_SECONDS} s for a read of {fd}: {fields}")
-            time.sleep(0.01)
+        wait_reading(self.process.pid, fd)
 
     def modes(self):
         return termios.tcgetattr(self.slave)
