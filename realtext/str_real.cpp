@@ -181,15 +181,11 @@ void put_digits(Digits& s, std::uint64_t n, int count) {
   put_block(end, n, count);
 }
 
-// A digit of ten arises next to a rounding boundary: it is a zero and a carry. (The character
-// is that of the digit modulo 256, as the unit's integer store would give it.)
-void Digits::put(std::uint64_t digit) {
-  slot[++last] = static_cast<std::uint8_t>('0' + digit);
-  if (slot[last] > '9') {
-    slot[last] = static_cast<std::uint8_t>(slot[last] - DIGIT_BASE);
-    ROUNDSTR(*this, last - 1);
-  }
-}
+// No digit is above 9. An integer digit is whole(q) − 10·whole(q'), q' the quotient q / 10 as
+// rounded, both below 2^64: q' lies on the same side of every whole M as q of 10·M (see
+// short_integer_digits), so whole(q') is whole(q) / 10. A fraction digit is the whole part of a
+// product by ten of a value below 1 (fraction_digits reduces it from 1 on), which rounds below 10.
+void Digits::put(std::uint64_t digit) { slot[++last] = static_cast<std::uint8_t>('0' + digit); }
 
 // The integer digits: each quotient less ten times the whole part of the next (more significant)
 // one, from the most significant down, as far as the budget goes; the first digit not produced
@@ -357,6 +353,10 @@ void fraction_digits(Digits& s, Real value, std::int32_t decimals, const RealTyp
     if (decimals < 0 && --s.budget == 0) s.slot[++s.last] = '0';
   }
   for (std::int32_t i = 0; i < s.budget; ++i) {
+    // The rule takes the fraction of a value greater than 1; it is taken of 1 itself as well, or
+    // a product of exactly 1 would count its whole part twice: as the digit 1, then in a digit of
+    // ten (1.099949999999999778 with 4 decimals, 3FFF8CCB295E9E1B009A, would show 1.2000, not
+    // 1.1000; StrReal.ValueOfExactlyOneInFractionLoopIsNotCarriedTwice).
     if (!exact::less(value, ONE)) value = exact::fraction(value);
     const std::int32_t left = s.budget - i;
     if (exact::less(value, ZEROS_BELOW[left])) return put_zeros(s, left);
