@@ -210,7 +210,7 @@ void BM_VAL_REAL(benchmark::State& state) {
   std::size_t next = 0;
   std::int32_t position;
   for (auto _ : state) {
-    long double v = VAL_REAL(tokens[next], position);
+    float80::Extended v = VAL_REAL(tokens[next], position);
     benchmark::DoNotOptimize(v);
     next = next + 1 == tokens.size() ? 0 : next + 1;
   }

@@ -1,4 +1,4 @@
-// 80-bit extended values held exactly in integers, and the x87 unit's rounded steps on them: the
+// 80-bit extended values held exactly in integers, and the unit's rounded steps on them: the
 // number text computes with these what the unit computes, bit for bit, without its latency.
 // Every step rounds to a 64-bit significand, to nearest with ties to even, as the unit does under
 // the system's control word.
@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+
+#include "float80/float80.h"
 
 namespace exact {
 
@@ -43,50 +45,23 @@ constexpr Real from_fields(std::uint64_t significand, int exponent_field) {
 // A limit no value reaches.
 inline constexpr Real ABOVE_ALL = {INTEGER_BIT, INT32_MAX / 2};
 
-// The one pair of conversions between a value and the ten bytes in which it is stored.
-using Bytes = std::array<std::uint8_t, STORED_BYTES>;
+// The fields of the ten stored bytes (float80::stored and float80::from_stored, the one pair of
+// conversions between a value and them): the significand, and the word of the sign and exponent.
+// On a little-endian processor they are copied as they lie.
+constexpr bool LITTLE_ENDIAN_BYTES = std::endian::native == std::endian::little;
 
-// (At run time the bytes are copied as they lie, so that the value is read where it is stored.)
-constexpr Bytes to_bytes(long double value) {
-  Bytes stored{};
-  if (!std::is_constant_evaluated()) {
-    std::memcpy(stored.data(), &value, STORED_BYTES);
-    return stored;
-  }
-  struct Image {
-    std::uint8_t bytes[sizeof(long double)];
-  };
-  const Image image = std::bit_cast<Image>(value);
-  for (int i = 0; i < STORED_BYTES; ++i) stored[i] = image.bytes[i];
-  return stored;
-}
-
-constexpr long double from_bytes(const Bytes& stored) {
-  if (!std::is_constant_evaluated()) {
-    long double value;
-    std::memcpy(&value, stored.data(), STORED_BYTES);
-    return value;
-  }
-  struct Image {
-    std::uint8_t bytes[sizeof(long double)];
-  } image{};
-  for (int i = 0; i < STORED_BYTES; ++i) image.bytes[i] = stored[i];
-  return std::bit_cast<long double>(image);
-}
-
-// The two fields of the stored bytes: the significand, and the word of the sign and exponent.
-constexpr std::uint64_t significand_of(const Bytes& stored) {
+constexpr std::uint64_t significand_of(const float80::Stored& stored) {
   std::uint64_t significand = 0;
-  if (!std::is_constant_evaluated()) {
-    std::memcpy(&significand, stored.data(), SIGNIFICAND_BYTES);  // the x86 is little-endian
+  if (LITTLE_ENDIAN_BYTES && !std::is_constant_evaluated()) {
+    std::memcpy(&significand, stored.data(), SIGNIFICAND_BYTES);
     return significand;
   }
   for (int i = SIGNIFICAND_BYTES - 1; i >= 0; --i) significand = significand << 8 | stored[i];
   return significand;
 }
 
-constexpr std::uint16_t sign_exponent_of(const Bytes& stored) {
-  if (!std::is_constant_evaluated()) {
+constexpr std::uint16_t sign_exponent_of(const float80::Stored& stored) {
+  if (LITTLE_ENDIAN_BYTES && !std::is_constant_evaluated()) {
     std::uint16_t word;
     std::memcpy(&word, stored.data() + SIGNIFICAND_BYTES, sizeof word);
     return word;
@@ -95,27 +70,27 @@ constexpr std::uint16_t sign_exponent_of(const Bytes& stored) {
 }
 
 // The magnitude of a stored value (finite).
-constexpr Real magnitude_of(const Bytes& stored) {
+constexpr Real magnitude_of(const float80::Stored& stored) {
   return from_fields(significand_of(stored), sign_exponent_of(stored) & EXPONENT_MASK);
 }
 
 // A constant the compiler computed in the 80-bit format (non-negative and finite).
-constexpr Real of(long double value) { return magnitude_of(to_bytes(value)); }
+constexpr Real of(float80::Extended value) { return magnitude_of(float80::stored(value)); }
 
 // A value of the format's normal range, stored.
-constexpr long double value_of(Real x) {
+constexpr float80::Extended value_of(Real x) {
   const auto field = static_cast<std::uint16_t>(x.exponent + EXPONENT_BIAS + SIGNIFICAND_BITS - 1);
-  Bytes stored{};
-  if (!std::is_constant_evaluated()) {
+  float80::Stored stored{};
+  if (LITTLE_ENDIAN_BYTES && !std::is_constant_evaluated()) {
     std::memcpy(stored.data(), &x.significand, SIGNIFICAND_BYTES);
     std::memcpy(stored.data() + SIGNIFICAND_BYTES, &field, sizeof field);
-    return from_bytes(stored);
+    return float80::from_stored(stored);
   }
   for (int i = 0; i < SIGNIFICAND_BYTES; ++i)
     stored[i] = static_cast<std::uint8_t>(x.significand >> (8 * i));
   stored[SIGNIFICAND_BYTES] = static_cast<std::uint8_t>(field);
   stored[SIGNIFICAND_BYTES + 1] = static_cast<std::uint8_t>(field >> 8);
-  return from_bytes(stored);
+  return float80::from_stored(stored);
 }
 
 constexpr bool less(Real a, Real b) {

@@ -1,4 +1,4 @@
-// STR_REAL: an 80-bit value as fixed or exponent text, digit by digit. Every step is one the x87
+// STR_REAL: an 80-bit value as fixed or exponent text, digit by digit. Every step is one the
 // unit rounds (quotients by ten, products by ten, sums with the correction), computed exactly in
 // integers (exact.h), so that the text is the unit's to the last noise digit.
 #include <array>
@@ -38,34 +38,35 @@ struct RealType {
 // c ≥ 2^-59 on ((SHORT_MOST + 1)·2^-64 + 2^-65 + 2^-63 < 2^-58); the extended type's smaller
 // correction leaves no such margin. (Differential test: StrRealAgainstX87.ShortEdges.)
 constexpr int SHORT_MARGIN_BITS = 59;
-constexpr std::array<Real, SHORT_MOST + 1> short_below(long double correction) {
+constexpr std::array<Real, SHORT_MOST + 1> short_below(float80::Extended correction) {
   std::array<Real, SHORT_MOST + 1> below{};
   if (exact::of(correction).exponent < -SHORT_MARGIN_BITS - (exact::SIGNIFICAND_BITS - 1))
     return below;
-  long double power = 1;
+  float80::Extended power = 1;
   for (Real& b : below) {
-    b = exact::of(power - power * (3 * correction));
+    b = exact::of(power - power * (float80::Extended(3) * correction));
     power = power * exact::TEN;
   }
   return below;
 }
 
-constexpr RealType real_type(int maxlength, int minlength, int explength, long double correction) {
+constexpr RealType real_type(int maxlength, int minlength, int explength,
+                             float80::Extended correction) {
   return {maxlength,
           minlength,
           explength,
           exact::of(correction),
-          exact::of(1.0L - correction),
+          exact::of(float80::Extended(1) - correction),
           exact::of(exact::TENTH - correction),
           short_below(correction)};
 }
 
-constexpr long double CORRECTION_SINGLE =
-    exact::from_bytes({0x5A, 0x53, 0xCB, 0xF8, 0xFF, 0xFF, 0xFF, 0xFF, 0xE7, 0x3F});
-constexpr long double CORRECTION_DOUBLE =
-    exact::from_bytes({0x5B, 0x48, 0x4D, 0x0C, 0x00, 0x00, 0x00, 0x80, 0xCB, 0x3F});
-constexpr long double CORRECTION_EXTENDED =
-    exact::from_bytes({0xCE, 0xA1, 0x59, 0x07, 0x00, 0x00, 0x00, 0x80, 0xC0, 0x3F});
+constexpr float80::Extended CORRECTION_SINGLE =
+    float80::from_stored({0x5A, 0x53, 0xCB, 0xF8, 0xFF, 0xFF, 0xFF, 0xFF, 0xE7, 0x3F});
+constexpr float80::Extended CORRECTION_DOUBLE =
+    float80::from_stored({0x5B, 0x48, 0x4D, 0x0C, 0x00, 0x00, 0x00, 0x80, 0xCB, 0x3F});
+constexpr float80::Extended CORRECTION_EXTENDED =
+    float80::from_stored({0xCE, 0xA1, 0x59, 0x07, 0x00, 0x00, 0x00, 0x80, 0xC0, 0x3F});
 
 constexpr RealType REALTYPES[REALTYPE_COUNT] = {
     real_type(16, 8, 4, CORRECTION_SINGLE),    real_type(22, 9, 5, CORRECTION_DOUBLE),
@@ -88,7 +89,7 @@ static_assert([] {
 }());
 constexpr std::array<Real, MOST_BUDGET + 1> ADDENDS = [] {
   std::array<Real, MOST_BUDGET + 1> addends{};
-  long double factor = 1;
+  float80::Extended factor = 1;
   for (Real& a : addends) {
     a = exact::of(exact::HALF / factor);
     factor = factor * exact::TEN;
@@ -96,7 +97,7 @@ constexpr std::array<Real, MOST_BUDGET + 1> ADDENDS = [] {
   return addends;
 }();
 
-constexpr Real ONE = exact::of(1.0L);
+constexpr Real ONE = exact::of(1);
 constexpr Real FIVE = exact::of(exact::FIVE);
 
 // Text limits: the working text holds 255 bytes; no run of zeros longer than ZERO_RUN is put in at
@@ -278,10 +279,10 @@ void cap_budget(Digits& s, std::int32_t decimals) {
 // ((1 + 2^-64)^n differs from 1 by far less): n zeros.
 constexpr std::array<Real, MOST_BUDGET + 1> ZEROS_BELOW = [] {
   std::array<Real, MOST_BUDGET + 1> below{};
-  long double power = 1;
+  float80::Extended power = 1;
   for (Real& b : below) {
-    b = exact::of(0.99L / power);
-    power *= 10;
+    b = exact::of(float80::Extended(0.99) / power);
+    power = power * exact::TEN;
   }
   return below;
 }();
@@ -438,8 +439,6 @@ bool unnormal(std::uint64_t significand, std::uint16_t sign_exponent) {
   return (significand & exact::INTEGER_BIT) == 0 && field != 0 && field != exact::EXPONENT_MASK;
 }
 
-void compare_with_zero(long double value) { asm volatile("ftst\n\tfwait" : : "t"(value) : "cc"); }
-
 // With the invalid operation masked, every step after the comparison gives the indefinite NaN,
 // whose digits (those of the integer indefinite) are zeros, after the scaling loop that did not
 // run has set the exponent to -1.
@@ -449,9 +448,9 @@ void indefinite_digits(Digits& s, std::int32_t decimals) {
   for (std::int32_t i = 0; i < s.budget; ++i) s.slot[++s.last] = '0';
 }
 
-void number_text(Text& text, std::int32_t& width, std::int32_t decimals, long double value,
+void number_text(Text& text, std::int32_t& width, std::int32_t decimals, float80::Extended value,
                  const RealType& type) {
-  const exact::Bytes stored = exact::to_bytes(value);
+  const float80::Stored stored = float80::stored(value);
   const std::uint64_t significand = exact::significand_of(stored);
   const std::uint16_t sign_exponent = exact::sign_exponent_of(stored);
   if (special_text(text, significand, sign_exponent)) return;
@@ -465,7 +464,8 @@ void number_text(Text& text, std::int32_t& width, std::int32_t decimals, long do
     if (0 < width && width < type.maxlength) s.budget = width - type.explength - SIGN_AND_POINT;
   }
   if (unnormal(significand, sign_exponent)) {
-    compare_with_zero(value);
+    float80::compare_with_zero(value);
+    float80::wait();
     indefinite_digits(s, decimals);
   } else {
     const Real magnitude = exact::magnitude_of(stored);
@@ -489,7 +489,7 @@ void number_text(Text& text, std::int32_t& width, std::int32_t decimals, long do
 
 }  // namespace
 
-void STR_REAL(std::int32_t width, std::int32_t decimals, long double value, int realtype,
+void STR_REAL(std::int32_t width, std::int32_t decimals, float80::Extended value, int realtype,
               std::uint8_t* result, int capacity) {
   const RealType& type = REALTYPES[realtype];
   if (width == WIDTH_MAXLENGTH) width = type.maxlength;

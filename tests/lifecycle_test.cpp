@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "lifecycle/x87.h"
+#include "float80/float80.h"
+#include "lifecycle/sse.h"
 #include "support/child.h"
 #include "support/model_run.h"
 #include "support/report.h"
@@ -129,15 +130,16 @@ INITFINALTABLE system_only = {
 
 void environment_main() {
   INITIALIZEUNITS();
-  WRITEUNSIGNED(0, STDOUT, x87::control_word() & x87::CONTROL_FIELDS);
+  WRITEUNSIGNED(0, STDOUT, float80::control_word() & float80::CONTROL_FIELDS);
   WRITESTRING(0, STDOUT, ShortString<1>(" "));
-  WRITEUNSIGNED(0, STDOUT, x87::mxcsr());
+  WRITEUNSIGNED(0, STDOUT, sse::mxcsr());
   WRITELINEEND(STDOUT);
   DO_EXIT();
 }
 
 TEST(Lifecycle, StartUpLoadsTheControlWordAndMxcsr) {
-  ASSERT_NE(x87::control_word() & x87::CONTROL_FIELDS, 0x1332) << "the platform's own differs";
+  ASSERT_NE(float80::control_word() & float80::CONTROL_FIELDS, 0x1332)
+      << "the platform's own differs";
   child::Result r = run(system_only, environment_main);
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out, std::to_string(0x1332) + " " + std::to_string(0x1900) + "\r\n");
@@ -175,16 +177,20 @@ __attribute__((noinline, no_sanitize("integer-divide-by-zero"))) void integer_di
   (void)quotient;
 }
 
-[[gnu::noinline]] void x87_division_by_zero() {
-  volatile long double zero = 0;
-  volatile long double quotient = 1.0L / zero;
-  (void)quotient;
+// The unit's faults surface at its next operation, here the load of the quotient.
+[[gnu::noinline]] void unit_division_by_zero() {
+  volatile double zero = 0;
+  volatile double one = 1;
+  const float80::Extended quotient = float80::Extended(one) / float80::Extended(zero);
+  volatile double stored = static_cast<double>(quotient);
+  (void)stored;
 }
 
-[[gnu::noinline]] void x87_invalid_operation() {
-  volatile long double zero = 0;
-  volatile long double quotient = zero / zero;
-  (void)quotient;
+[[gnu::noinline]] void unit_invalid_operation() {
+  volatile double zero = 0;
+  const float80::Extended quotient = float80::Extended(zero) / float80::Extended(zero);
+  volatile double stored = static_cast<double>(quotient);
+  (void)stored;
 }
 
 [[gnu::noinline]] void illegal_instruction() { __builtin_trap(); }
@@ -219,10 +225,10 @@ TEST(Lifecycle, ProcessorFaultsEndInRunTimeErrorsWithTheirReport) {
       {"access violation", access_violation, 216, "(anonymous namespace)::access_violation()"},
       {"integer division by zero", integer_division_by_zero, 200,
        "(anonymous namespace)::integer_division_by_zero()"},
-      {"x87 division by zero", x87_division_by_zero, 200,
-       "(anonymous namespace)::x87_division_by_zero()"},
-      {"x87 invalid operation", x87_invalid_operation, 207,
-       "(anonymous namespace)::x87_invalid_operation()"},
+      {"division by zero in the unit", unit_division_by_zero, 200,
+       "(anonymous namespace)::unit_division_by_zero()"},
+      {"invalid operation in the unit", unit_invalid_operation, 207,
+       "(anonymous namespace)::unit_invalid_operation()"},
       {"illegal instruction", illegal_instruction, 216,
        "(anonymous namespace)::illegal_instruction()"},
       {"stack overflow", stack_overflow, 202, "(anonymous namespace)::recurse_without_end(int)"},
