@@ -69,7 +69,8 @@ bool is_digit(std::uint8_t c) { return c >= '0' && c <= '9'; }
 //   10^6·p0 + 10^2·p2 and 10^4·p1 + p3, whose sum is the value, below 10^8 < 2^32, and the lower
 //   halves (10^2·p0 and p1) stay below 2^32, so nothing carries into it.
 // (Differential test: ValRealAgainstX87, whose tokens hold runs of every length.)
-bool eight_digits(const std::uint8_t* p, const std::uint8_t* end, std::uint64_t& value) {
+[[gnu::always_inline]] inline bool eight_digits(const std::uint8_t* p, const std::uint8_t* end,
+                                                std::uint64_t& value) {
   if (end - p < 8) return false;
   std::uint64_t v = 0;  // the first byte lowest, whatever the processor's byte order
   if constexpr (std::endian::native == std::endian::little)
@@ -88,6 +89,19 @@ bool eight_digits(const std::uint8_t* p, const std::uint8_t* end, std::uint64_t&
   value = ((v & LANES) * OUTER + ((v >> PAIR) & LANES) * INNER) >> HALF_WORD;
   return true;
 }
+
+// A whole number times a power of ten below 2^64 is exact, as the unit's product of the two
+// would be: such a token's value is formed in the integer.
+constexpr std::int32_t WHOLE_POWERS = 20;  // 10^19 < 2^64
+constexpr auto WHOLE_POWER = [] {
+  std::array<std::uint64_t, WHOLE_POWERS> powers{};
+  std::uint64_t power = 1;
+  for (std::uint64_t& p : powers) {
+    p = power;
+    power *= 10;
+  }
+  return powers;
+}();
 
 // A token's first digits, at most SHORT_DIGITS of them in all, gather in one integer, which no
 // step rounds (10^19 < 2^64); the digits after them go to the Mantissa.
@@ -194,8 +208,6 @@ Extended VAL_REAL(const std::uint8_t* text, std::int32_t& position) {
       fraction_digits += mantissa.emplace(whole).take(p, end);
   }
   if (integer_digits + fraction_digits == 0) return error_at(p);
-  Extended v = mantissa ? mantissa->value() : Extended(whole);
-  if (fraction_digits > 0) v = v / power_of_ten(fraction_digits);  // by 1 it would change nothing
   if (p < end && (*p == 'E' || *p == 'e')) {
     ++p;
     if (p < end && (*p == '+' || *p == '-')) negative_exponent = *p++ == '-';
@@ -206,6 +218,15 @@ Extended VAL_REAL(const std::uint8_t* text, std::int32_t& position) {
       e = e > (INT32_MAX - digit) / 10 ? INT32_MAX : e * 10 + digit;
     }
   }
+  std::uint64_t product;
+  if (!mantissa && fraction_digits == 0 && !negative_exponent && e < WHOLE_POWERS &&
+      !__builtin_mul_overflow(whole, WHOLE_POWER[static_cast<std::size_t>(e)], &product)) {
+    const Extended exact = Extended(product);
+    position = p < end ? static_cast<std::int32_t>(p - start) + 1 : 0;
+    return p < end ? Extended(0) : negative ? -exact : exact;
+  }
+  Extended v = mantissa ? mantissa->value() : Extended(whole);
+  if (fraction_digits > 0) v = v / power_of_ten(fraction_digits);  // by 1 it would change nothing
   if (negative) v = -v;
   if (e < EVERY) {
     // A token's value lies below 10^255 (it has at most 255 digits); scaled by less than 10^EVERY

@@ -341,6 +341,24 @@ TEST(ValRealAgainstX87, MantissasAtTheirBoundaries) {
       }
 }
 
+// Whole numbers times powers of ten next to 2^64, below which the product is formed exactly in
+// the integer, with a sign, and with a byte after them that does not belong.
+TEST(ValRealAgainstX87, WholeTimesPowerNextToTwoTo64) {
+  const std::string two_to_64 = "18446744073709551616";
+  for (std::size_t digits = 1; digits < two_to_64.size(); ++digits)
+    for (int nudge = -2; nudge <= 2; ++nudge) {
+      const std::uint64_t whole = std::stoull(two_to_64.substr(0, digits)) + nudge;
+      for (std::size_t exponent : {two_to_64.size() - digits - 1, two_to_64.size() - digits})
+        for (const char* sign : {"", "-"})
+          for (const char* tail : {"", "x"}) {
+            const std::string token =
+                sign + std::to_string(whole) + "e" + std::to_string(exponent) + tail;
+            const std::string difference = val_real_difference(token);
+            ASSERT_TRUE(difference.empty()) << difference;
+          }
+    }
+}
+
 // ---- The chains
 
 // Significands next to where the four-step patterns change, and where the next four steps land
