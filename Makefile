@@ -70,10 +70,15 @@ format-check:
 fuzz: setup
 	FUZZ_SECONDS=$(or $(FUZZ_SECONDS),60) fuzz/run.sh
 
-# The number text against the standard and the C library, pinned to one core (BENCH_CORE, the last by default).
-bench: build-default
+# The number text against the standard and the C library, and the software 80-bit unit against the
+# x87, pinned to one core (BENCH_CORE, the last by default); then whole piped runs of the program
+# on each unit.
+bench: build-default build-soft
 	python3 bench/real_text_ratios.py $(dir_default)/bench/product_bench \
 	  $(if $(BENCH_CORE),--core $(BENCH_CORE))
+	python3 bench/float80_ratios.py $(dir_soft)/bench/float80_bench \
+	  $(if $(BENCH_CORE),--core $(BENCH_CORE))
+	bench/softunit_run.sh
 
 clean:
 	rm -rf $(dir_release) $(dir_default) $(dir_sanitize) $(dir_soft) $(dir_windows) $(dir_fuzz)
