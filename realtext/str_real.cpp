@@ -408,17 +408,18 @@ void exponent_form(Text& text, std::uint8_t sign_slot, const std::uint8_t* digit
   text.copy(digits, count, 1, count - 1);
   text.push('E');
   text.push(exponent < 0 ? '-' : '+');
-  std::uint32_t magnitude = exponent < 0 ? 0u - static_cast<std::uint32_t>(exponent)
-                                         : static_cast<std::uint32_t>(exponent);
-  constexpr int MOST_DIGITS = 10;  // of a 32-bit number
-  std::uint8_t reversed[MOST_DIGITS];
-  int n = 0;
-  do {
-    reversed[n++] = static_cast<std::uint8_t>('0' + magnitude % DIGIT_BASE);
-    magnitude /= DIGIT_BASE;
-  } while (magnitude != 0);
-  for (int zeros = explength - EXPONENT_MARKS - n; zeros > 0; --zeros) text.push('0');
-  while (n > 0) text.push(reversed[--n]);
+  // The format's values lie within 10^±4952, so the exponent has at most four digits: two pairs.
+  const std::uint32_t magnitude = exponent < 0 ? 0u - static_cast<std::uint32_t>(exponent)
+                                               : static_cast<std::uint32_t>(exponent);
+  constexpr int EXPONENT_DIGITS = 4;
+  std::uint8_t four[EXPONENT_DIGITS];
+  std::memcpy(four, &DIGIT_PAIRS[2 * (magnitude / PAIR_BASE)], 2);
+  std::memcpy(four + 2, &DIGIT_PAIRS[2 * (magnitude % PAIR_BASE)], 2);
+  int first = 0;  // the first digit shown: no leading zero
+  while (first < EXPONENT_DIGITS - 1 && four[first] == '0') ++first;
+  for (int zeros = explength - EXPONENT_MARKS - (EXPONENT_DIGITS - first); zeros > 0; --zeros)
+    text.push('0');
+  for (int i = first; i < EXPONENT_DIGITS; ++i) text.push(four[i]);
 }
 
 // Infinities and NaNs have an exponent field of all ones; their text has no digits.
