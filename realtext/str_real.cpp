@@ -194,13 +194,12 @@ void Digits::put(std::uint64_t digit) { slot[++last] = static_cast<std::uint8_t>
 // From 2^80 on the ring of quotients wraps, and the digits may be certain without the chain.
 constexpr std::int32_t FAR_ABOVE = 80 - (exact::SIGNIFICAND_BITS - 1);
 
-// A value x of 1 up to 2^63 whose integer digits fit the budget with at most one to round takes
-// them straight from its whole part. For every whole M, no quotient of the chain crosses M·10^k
-// on its way to x / 10^k: if q ≠ N = 10·N', both below 2^64, then |q − N| is at least the unit of
-// N's last place (N, a multiple of ten, is no power of two), while q / 10 rounds to N' only
-// within half a unit of N''s last place, at most a sixteenth of N's. So the whole part of each
-// quotient is that of the exact x / 10^k, the digits are those of x's whole part, and the
-// rounding entry is x itself, exact. (Differential test: StrRealAgainstX87.ShortEdges.)
+// A value x of 1 up to 2^63 takes its integer digits straight from its whole part. For every
+// whole M, no quotient of the chain crosses M·10^k on its way to x / 10^k: if q ≠ N = 10·N', both
+// below 2^64, then |q − N| is at least the unit of N's last place (N, a multiple of ten, is no
+// power of two), while q / 10 rounds to N' only within half a unit of N''s last place, at most a
+// sixteenth of N's. So the whole part of each quotient is that of the exact x / 10^k, and the
+// digits are those of x's whole part. (Differential test: StrRealAgainstX87.ShortEdges.)
 constexpr std::array<std::uint64_t, SHORT_MOST + 1> DECIMAL_POWERS = [] {
   std::array<std::uint64_t, SHORT_MOST + 1> powers{};
   std::uint64_t power = 1;
@@ -217,18 +216,33 @@ bool short_integer_digits(Digits& s, Real value, const RealType& type) {
   if (whole == 0) return false;
   int count = 1;
   while (count < SHORT_MOST && whole >= DECIMAL_POWERS[count]) ++count;
-  if (count > s.budget + 1 || !exact::less(value, type.short_below[count])) return false;
-  s.exponent = count - 1;
+  if (!exact::less(value, type.short_below[count])) return false;
   if (count <= s.budget) {
+    s.exponent = count - 1;
     put_digits(s, whole, count);
     s.budget -= count;
     return true;
   }
-  put_digits(s, whole / DIGIT_BASE, count - 1);
+  // The digits the budget holds, then the rounding entry x / 10^j: x itself when j = 0, else a
+  // rounded quotient whose whole part, and so its last digit d, is the exact one's. d + its
+  // fraction + the correction reaches 5 when d is 5 or more and stays below it when d is 3 or
+  // less; at 4 the fraction would decide, and the chain runs.
+  const int j = count - 1 - s.budget;
+  const std::uint64_t entry = whole / DECIMAL_POWERS[j];
+  bool round_up;
+  if (j == 0) {
+    round_up = !exact::less(
+        exact::sum(exact::minus(value, entry / DIGIT_BASE * DIGIT_BASE), type.correction), FIVE);
+  } else {
+    constexpr std::uint64_t UNDECIDED = 4;
+    const std::uint64_t d = entry % DIGIT_BASE;
+    if (d == UNDECIDED) return false;
+    round_up = d > UNDECIDED;
+  }
+  s.exponent = count - 1;
+  put_digits(s, entry / DIGIT_BASE, s.budget);
   s.budget = -1;
-  const Real rest =
-      exact::sum(exact::minus(value, whole / DIGIT_BASE * DIGIT_BASE), type.correction);
-  if (!exact::less(rest, FIVE)) ROUNDSTR(s, s.last);
+  if (round_up) ROUNDSTR(s, s.last);
   return true;
 }
 
