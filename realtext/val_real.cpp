@@ -218,28 +218,29 @@ Extended VAL_REAL(const std::uint8_t* text, std::int32_t& position) {
       e = e > (INT32_MAX - digit) / 10 ? INT32_MAX : e * 10 + digit;
     }
   }
+  Extended v;
   std::uint64_t product;
   if (!mantissa && fraction_digits == 0 && !negative_exponent && e < WHOLE_POWERS &&
       !__builtin_mul_overflow(whole, WHOLE_POWER[static_cast<std::size_t>(e)], &product)) {
-    const Extended exact = Extended(product);
-    position = p < end ? static_cast<std::int32_t>(p - start) + 1 : 0;
-    return p < end ? Extended(0) : negative ? -exact : exact;
-  }
-  Extended v = mantissa ? mantissa->value() : Extended(whole);
-  if (fraction_digits > 0) v = v / power_of_ten(fraction_digits);  // by 1 it would change nothing
-  if (negative) v = -v;
-  if (e < EVERY) {
-    // A token's value lies below 10^255 (it has at most 255 digits); scaled by less than 10^EVERY
-    // it stays in range, so no fault needs to be kept inside scale.
-    if (e != 0)
-      v = negative_exponent ? v / FIRST_POWERS[static_cast<std::size_t>(e)]
-                            : v * FIRST_POWERS[static_cast<std::size_t>(e)];
+    v = Extended(product);
+    if (negative) v = -v;
   } else {
-    if (e > FIRST_STEP) {
-      v = scale(v, FIRST_STEP, negative_exponent);
-      e -= FIRST_STEP;
+    v = mantissa ? mantissa->value() : Extended(whole);
+    if (fraction_digits > 0) v = v / power_of_ten(fraction_digits);  // by 1 it changes nothing
+    if (negative) v = -v;
+    if (e < EVERY) {
+      // A token's value lies below 10^255 (it has at most 255 digits); scaled by less than
+      // 10^EVERY it stays in range, so no fault needs to be kept inside scale.
+      if (e != 0)
+        v = negative_exponent ? v / FIRST_POWERS[static_cast<std::size_t>(e)]
+                              : v * FIRST_POWERS[static_cast<std::size_t>(e)];
+    } else {
+      if (e > FIRST_STEP) {
+        v = scale(v, FIRST_STEP, negative_exponent);
+        e -= FIRST_STEP;
+      }
+      v = scale(v, e, negative_exponent);
     }
-    v = scale(v, e, negative_exponent);
   }
   if (p < end) return error_at(p);
   position = 0;
