@@ -24,7 +24,7 @@ struct Image {
 // At run time the bytes are copied as they lie, so that a value is read where it is stored.
 constexpr Extended from_stored(const Stored& s) {
   if (!std::is_constant_evaluated()) {
-    long double x;
+    long double x = 0;
     std::memcpy(&x, s.data(), STORED_BYTES);
     return x;
   }
@@ -34,13 +34,12 @@ constexpr Extended from_stored(const Stored& s) {
 }
 
 constexpr Stored stored(Extended x) {
-  if (!std::is_constant_evaluated()) {
-    Stored s;
+  Stored s{};
+  if (!std::is_constant_evaluated()) {  // the bytes as they lie: the x87 is little-endian
     std::memcpy(s.data(), &x, STORED_BYTES);
     return s;
   }
   const detail::Image image = std::bit_cast<detail::Image>(x);
-  Stored s{};
   for (int i = 0; i < STORED_BYTES; ++i) s[i] = image.bytes[i];
   return s;
 }

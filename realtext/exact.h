@@ -45,27 +45,40 @@ constexpr Real from_fields(std::uint64_t significand, int exponent_field) {
 // A limit no value reaches.
 inline constexpr Real ABOVE_ALL = {INTEGER_BIT, INT32_MAX / 2};
 
-// The fields of the ten stored bytes (float80::stored and float80::from_stored, the one pair of
-// conversions between a value and them): the significand, and the word of the sign and exponent.
-// On a little-endian processor they are copied as they lie.
-constexpr bool LITTLE_ENDIAN_BYTES = std::endian::native == std::endian::little;
+// Bytes as a word, the first byte lowest, whatever the processor's byte order: a plain load
+// where that order is the processor's.
+template <typename Word>
+inline Word little_endian(const std::uint8_t* p) {
+  Word w;
+  std::memcpy(&w, p, sizeof w);
+  static_assert(sizeof(Word) == 8 || sizeof(Word) == 2);
+  if constexpr (std::endian::native == std::endian::big)
+    w = sizeof(Word) == 8 ? static_cast<Word>(__builtin_bswap64(w))
+                          : static_cast<Word>(__builtin_bswap16(static_cast<std::uint16_t>(w)));
+  return w;
+}
 
+template <typename Word>
+inline void put_little_endian(std::uint8_t* p, Word w) {
+  if constexpr (std::endian::native == std::endian::big)
+    w = sizeof(Word) == 8 ? static_cast<Word>(__builtin_bswap64(w))
+                          : static_cast<Word>(__builtin_bswap16(static_cast<std::uint16_t>(w)));
+  std::memcpy(p, &w, sizeof w);
+}
+
+// The fields of the ten stored bytes (float80::stored and float80::from_stored are the one pair
+// of conversions between a value and them): the significand, and the word of the sign and
+// exponent. At run time each is read as one word.
 constexpr std::uint64_t significand_of(const float80::Stored& stored) {
+  if (!std::is_constant_evaluated()) return little_endian<std::uint64_t>(stored.data());
   std::uint64_t significand = 0;
-  if (LITTLE_ENDIAN_BYTES && !std::is_constant_evaluated()) {
-    std::memcpy(&significand, stored.data(), SIGNIFICAND_BYTES);
-    return significand;
-  }
   for (int i = SIGNIFICAND_BYTES - 1; i >= 0; --i) significand = significand << 8 | stored[i];
   return significand;
 }
 
 constexpr std::uint16_t sign_exponent_of(const float80::Stored& stored) {
-  if (LITTLE_ENDIAN_BYTES && !std::is_constant_evaluated()) {
-    std::uint16_t word;
-    std::memcpy(&word, stored.data() + SIGNIFICAND_BYTES, sizeof word);
-    return word;
-  }
+  if (!std::is_constant_evaluated())
+    return little_endian<std::uint16_t>(stored.data() + SIGNIFICAND_BYTES);
   return static_cast<std::uint16_t>(stored[SIGNIFICAND_BYTES + 1] << 8 | stored[SIGNIFICAND_BYTES]);
 }
 
@@ -81,9 +94,9 @@ constexpr Real of(float80::Extended value) { return magnitude_of(float80::stored
 constexpr float80::Extended value_of(Real x) {
   const auto field = static_cast<std::uint16_t>(x.exponent + EXPONENT_BIAS + SIGNIFICAND_BITS - 1);
   float80::Stored stored{};
-  if (LITTLE_ENDIAN_BYTES && !std::is_constant_evaluated()) {
-    std::memcpy(stored.data(), &x.significand, SIGNIFICAND_BYTES);
-    std::memcpy(stored.data() + SIGNIFICAND_BYTES, &field, sizeof field);
+  if (!std::is_constant_evaluated()) {
+    put_little_endian(stored.data(), x.significand);
+    put_little_endian(stored.data() + SIGNIFICAND_BYTES, field);
     return float80::from_stored(stored);
   }
   for (int i = 0; i < SIGNIFICAND_BYTES; ++i)

@@ -72,11 +72,7 @@ bool is_digit(std::uint8_t c) { return c >= '0' && c <= '9'; }
 [[gnu::always_inline]] inline bool eight_digits(const std::uint8_t* p, const std::uint8_t* end,
                                                 std::uint64_t& value) {
   if (end - p < 8) return false;
-  std::uint64_t v = 0;  // the first byte lowest, whatever the processor's byte order
-  if constexpr (std::endian::native == std::endian::little)
-    std::memcpy(&v, p, sizeof v);
-  else
-    for (int i = 7; i >= 0; --i) v = v << 8 | p[i];
+  std::uint64_t v = exact::little_endian<std::uint64_t>(p);  // the first byte lowest
   constexpr std::uint64_t HIGH_HALVES = 0xF0F0F0F0F0F0F0F0, SIXES = 0x0606060606060606,
                           THREES = 0x3333333333333333, ZEROS = 0x3030303030303030;
   constexpr int HALF_BYTE = 4, BYTE = 8, PAIR = 16, HALF_WORD = 32;

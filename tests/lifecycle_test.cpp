@@ -14,6 +14,7 @@
 
 #include "float80/float80.h"
 #include "lifecycle/sse.h"
+#include "realtext/real_text.h"
 #include "support/child.h"
 #include "support/model_run.h"
 #include "support/report.h"
@@ -247,6 +248,35 @@ TEST(Lifecycle, ProcessorFaultsEndInRunTimeErrorsWithTheirReport) {
       EXPECT_EQ(routine(got.backtrace.back()), kStartUp) << f.what;
     }
   }
+}
+
+// An unnormal (the integer bit clear under an ordinary exponent) is no operand for the unit:
+// writing one compares it, an invalid operation that faults inside STR_REAL.
+[[gnu::noinline]] void unnormal_written() {
+  ShortString<255> text;
+  STR_REAL(4, 4, float80::from_stored({0, 0, 0, 0, 0, 0, 0, 0x40, 0xFF, 0x3F}), REALTYPE_DOUBLE,
+           text);
+}
+
+TEST(Lifecycle, AnUnnormalWrittenEndsIn207InsideStrReal) {
+  faulting = unnormal_written;
+  child::Result r = run(system_only, faulting_main);
+  EXPECT_EQ(r.exit_code, 207);
+  const report::Report got = report::parse(r.out);
+  ASSERT_TRUE(got.found) << r.out;
+  // From the fault outwards: STR_REAL, the caller, main and start-up. (An unoptimized build keeps
+  // the number text's own routines apart, between the fault and STR_REAL.)
+  std::vector<std::string> routines = {routine(got.at)};
+  for (const std::string& address : got.backtrace) routines.push_back(routine(address));
+  ASSERT_GE(routines.size(), 4u) << r.out;
+  const std::size_t n = routines.size();
+#if defined(__OPTIMIZE__)
+  ASSERT_EQ(n, 4u) << r.out;
+  EXPECT_EQ(routines[0].rfind("product::STR_REAL(", 0), 0u) << routines[0];
+#endif
+  EXPECT_EQ(routines[n - 3], "(anonymous namespace)::unnormal_written()");
+  EXPECT_EQ(routines[n - 2], "(anonymous namespace)::faulting_main()");
+  EXPECT_EQ(routines[n - 1], kStartUp);
 }
 
 // Machine code run from a page of its own, ended by a return; the report names the address in
