@@ -45,6 +45,18 @@ constexpr Real from_fields(std::uint64_t significand, int exponent_field) {
 // A limit no value reaches.
 inline constexpr Real ABOVE_ALL = {INTEGER_BIT, INT32_MAX / 2};
 
+// The powers of ten below 2^64: 10^0 to 10^19.
+inline constexpr int DECIMAL_POWERS_COUNT = 20;
+inline constexpr std::array<std::uint64_t, DECIMAL_POWERS_COUNT> DECIMAL_POWERS = [] {
+  std::array<std::uint64_t, DECIMAL_POWERS_COUNT> powers{};
+  std::uint64_t power = 1;
+  for (std::uint64_t& p : powers) {
+    p = power;
+    power *= 10;
+  }
+  return powers;
+}();
+
 // Bytes as a word, the first byte lowest, whatever the processor's byte order: a plain load
 // where that order is the processor's.
 template <typename Word>

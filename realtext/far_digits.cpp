@@ -66,19 +66,23 @@ constexpr Power power_of(Limbs x) { return {{x.w[0], x.w[1]}, x.exponent + 64}; 
 constexpr int STRIDE = 32;
 constexpr int STRIDES = 155;
 
-constexpr auto LARGE = [] {
-  std::array<Power, 2 * STRIDES + 1> table{};
+// The powers 10^(Stride·a) for a from −Count to Count, 10^0 in the middle.
+template <int Count, int Stride>
+constexpr std::array<Power, 2 * Count + 1> powers_around_one() {
+  std::array<Power, 2 * Count + 1> table{};
   Limbs up = ONE, down = ONE;
-  for (int a = 0; a <= STRIDES; ++a) {
-    table[STRIDES + a] = power_of(up);
-    table[STRIDES - a] = power_of(down);
-    for (int i = 0; i < STRIDE; ++i) {
+  for (int a = 0; a <= Count; ++a) {
+    table[Count + a] = power_of(up);
+    table[Count - a] = power_of(down);
+    for (int i = 0; i < Stride; ++i) {
       up = times_ten(up);
       down = tenth_of(down);
     }
   }
   return table;
-}();
+}
+
+constexpr auto LARGE = powers_around_one<STRIDES, STRIDE>();
 
 constexpr auto SMALL = [] {
   std::array<Power, STRIDE> table{};
@@ -90,30 +94,12 @@ constexpr auto SMALL = [] {
   return table;
 }();
 
-constexpr auto DECIMAL = [] {
-  std::array<std::uint64_t, FAR_DIGITS_MOST + 2> table{};
-  std::uint64_t power = 1;
-  for (std::uint64_t& p : table) {
-    p = power;
-    power *= TEN;
-  }
-  return table;
-}();
+static_assert(FAR_DIGITS_MOST + 1 < DECIMAL_POWERS_COUNT);  // 10^wanted and 10^(wanted + 1)
 
 // Every power of ten from 10^-NEAR_MOST to 10^NEAR_MOST, which hold the doubles' values with
 // their digits, in one piece: built from 1 in three words like the others.
 constexpr int NEAR_MOST = 350;
-constexpr auto NEAR = [] {
-  std::array<Power, 2 * NEAR_MOST + 1> table{};
-  Limbs up = ONE, down = ONE;
-  for (int k = 0; k <= NEAR_MOST; ++k) {
-    table[NEAR_MOST + k] = power_of(up);
-    table[NEAR_MOST - k] = power_of(down);
-    up = times_ten(up);
-    down = tenth_of(down);
-  }
-  return table;
-}();
+constexpr auto NEAR = powers_around_one<NEAR_MOST, 1>();
 
 // The top 128 bits of a × b, and the power of two they count in.
 Power times(const Power& a, const Power& b) {
@@ -197,8 +183,8 @@ bool scaled(Real x, std::int32_t k, Wide& result) {
 bool far_integer_digits(Real x, int wanted, Real floor, Real correction, FarInteger& out) {
   // The quotient number k + wanted is the last above floor when X = x / 10^k lies in
   // (floor × 10^wanted, floor × 10^(wanted + 1)].
-  const Wide lower = plus(fixed(floor, DECIMAL[wanted]), 1);
-  const Wide upper = fixed(floor, DECIMAL[wanted + 1]);
+  const Wide lower = plus(fixed(floor, DECIMAL_POWERS[wanted]), 1);
+  const Wide upper = fixed(floor, DECIMAL_POWERS[wanted + 1]);
   std::int32_t k = decimal_exponent(x) - wanted;
   for (int tries = 0; tries < TRIES; ++tries) {
     Wide X;
@@ -247,8 +233,8 @@ bool far_fraction_digits(Real x, int wanted, Real limit, Real correction, Real a
                          FarFraction& out) {
   // The product number k is the first at limit or above when Z = x × 10^(k + wanted) lies in
   // [limit × 10^wanted, limit × 10^(wanted + 1)).
-  const Wide lower = plus(fixed(limit, DECIMAL[wanted]), 1);
-  const Wide upper = fixed(limit, DECIMAL[wanted + 1]);
+  const Wide lower = plus(fixed(limit, DECIMAL_POWERS[wanted]), 1);
+  const Wide upper = fixed(limit, DECIMAL_POWERS[wanted + 1]);
   std::int32_t k = -decimal_exponent(x) - 1;
   for (int tries = 0; tries < TRIES; ++tries) {
     Wide Z;
@@ -280,10 +266,10 @@ bool far_fraction_digits(Real x, int wanted, Real limit, Real correction, Real a
     // in all), together below 2^-62 of v's unit, ROUNDING_UNITS·10^wanted units of 2^-64 (below
     // 2^61); and one unit for each of the two truncations in fixed().
     constexpr std::uint64_t ROUNDING_UNITS = 4, TRUNCATIONS = 2;
-    const Wide sum =
-        plus(plus(Z, fixed(correction, DECIMAL[wanted])), fixed(addend, DECIMAL[wanted]));
-    const std::uint64_t band = d + ROUNDING_UNITS * DECIMAL[wanted] + TRUNCATIONS;
-    if (!less(plus(sum, band), Wide{DECIMAL[wanted], 0})) return false;
+    const Wide sum = plus(plus(Z, fixed(correction, DECIMAL_POWERS[wanted])),
+                          fixed(addend, DECIMAL_POWERS[wanted]));
+    const std::uint64_t band = d + ROUNDING_UNITS * DECIMAL_POWERS[wanted] + TRUNCATIONS;
+    if (!less(plus(sum, band), Wide{DECIMAL_POWERS[wanted], 0})) return false;
     if (sum.low <= band || sum.low >= ~0ull - band) return false;
     out = {k, sum.high};
     return true;

@@ -200,22 +200,12 @@ constexpr std::int32_t FAR_ABOVE = 80 - (exact::SIGNIFICAND_BITS - 1);
 // power of two), while q / 10 rounds to N' only within half a unit of N''s last place, at most a
 // sixteenth of N's. So the whole part of each quotient is that of the exact x / 10^k, and the
 // digits are those of x's whole part. (Differential test: StrRealAgainstX87.ShortEdges.)
-constexpr std::array<std::uint64_t, SHORT_MOST + 1> DECIMAL_POWERS = [] {
-  std::array<std::uint64_t, SHORT_MOST + 1> powers{};
-  std::uint64_t power = 1;
-  for (std::uint64_t& p : powers) {
-    p = power;
-    power *= DIGIT_BASE;
-  }
-  return powers;
-}();
-
 bool short_integer_digits(Digits& s, Real value, const RealType& type) {
   if (value.exponent >= 0 || s.budget < 1) return false;  // from 2^63 on, or no digit wanted
   const std::uint64_t whole = exact::whole(value);
   if (whole == 0) return false;
   int count = 1;
-  while (count < SHORT_MOST && whole >= DECIMAL_POWERS[count]) ++count;
+  while (count < SHORT_MOST && whole >= exact::DECIMAL_POWERS[count]) ++count;
   if (!exact::less(value, type.short_below[count])) return false;
   if (count <= s.budget) {
     s.exponent = count - 1;
@@ -228,7 +218,7 @@ bool short_integer_digits(Digits& s, Real value, const RealType& type) {
   // fraction + the correction reaches 5 when d is 5 or more and stays below it when d is 3 or
   // less; at 4 the fraction would decide, and the chain runs.
   const int j = count - 1 - s.budget;
-  const std::uint64_t entry = whole / DECIMAL_POWERS[j];
+  const std::uint64_t entry = whole / exact::DECIMAL_POWERS[j];
   bool round_up;
   if (j == 0) {
     round_up = !exact::less(

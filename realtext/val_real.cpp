@@ -86,19 +86,6 @@ bool is_digit(std::uint8_t c) { return c >= '0' && c <= '9'; }
   return true;
 }
 
-// A whole number times a power of ten below 2^64 is exact, as the unit's product of the two
-// would be: such a token's value is formed in the integer.
-constexpr std::int32_t WHOLE_POWERS = 20;  // 10^19 < 2^64
-constexpr auto WHOLE_POWER = [] {
-  std::array<std::uint64_t, WHOLE_POWERS> powers{};
-  std::uint64_t power = 1;
-  for (std::uint64_t& p : powers) {
-    p = power;
-    power *= 10;
-  }
-  return powers;
-}();
-
 // A token's first digits, at most SHORT_DIGITS of them in all, gather in one integer, which no
 // step rounds (10^19 < 2^64); the digits after them go to the Mantissa.
 constexpr std::int32_t SHORT_DIGITS = 19;
@@ -214,10 +201,13 @@ Extended VAL_REAL(const std::uint8_t* text, std::int32_t& position) {
       e = e > (INT32_MAX - digit) / 10 ? INT32_MAX : e * 10 + digit;
     }
   }
+  // A whole number times a power of ten below 2^64 is exact, as the unit's product of the two
+  // would be: such a token's value is formed in the integer.
   Extended v;
   std::uint64_t product;
-  if (!mantissa && fraction_digits == 0 && !negative_exponent && e < WHOLE_POWERS &&
-      !__builtin_mul_overflow(whole, WHOLE_POWER[static_cast<std::size_t>(e)], &product)) {
+  if (!mantissa && fraction_digits == 0 && !negative_exponent && e < exact::DECIMAL_POWERS_COUNT &&
+      !__builtin_mul_overflow(whole, exact::DECIMAL_POWERS[static_cast<std::size_t>(e)],
+                              &product)) {
     v = Extended(product);
     if (negative) v = -v;
   } else {
