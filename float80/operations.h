@@ -125,9 +125,8 @@ constexpr Value add_unsettled(Value a, Value b, bool subtract, std::uint16_t con
   }
   const bool down = rounding_of(control) == DOWN;
   if (ca == Class::zero && cb == Class::zero) return zero(na == nb ? na : down);
-  if (cb == Class::zero) b = a, a = zero(false);  // the sum of a value and zero is the value
-  if (classify(a) == Class::zero) {
-    const Unpacked y = unpack(b);
+  if (ca == Class::zero || cb == Class::zero) {  // the value, rounded to the precision
+    const Unpacked y = unpack(ca == Class::zero ? b : a);
     return round_extended(y.negative, y.exponent, {0, y.significand}, false, control, flags);
   }
   Unpacked x = unpack(a), y = unpack(b);
