@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "float80/exceptions.h"
 #include "float80/wide.h"
 
 namespace float80::core {
@@ -25,9 +26,10 @@ inline constexpr int SIGNIFICAND_BITS = 64;
 // An unmasked overflow or underflow leaves its result with the exponent brought back into range.
 inline constexpr int BIAS_ADJUST = 24576;
 
-// The exception flags (the status word's low bits, the control word's masks).
-inline constexpr std::uint16_t INVALID = 0x01, DENORMAL = 0x02, ZERO_DIVIDE = 0x04, OVERFLOW = 0x08,
-                               UNDERFLOW = 0x10, PRECISION = 0x20;
+// The exception bits by the short names the operations use.
+inline constexpr std::uint16_t INVALID = EXC_INVALID, DENORMAL = EXC_DENORMAL,
+                               ZERO_DIVIDE = EXC_ZERO_DIVIDE, OVERFLOW = EXC_OVERFLOW,
+                               UNDERFLOW = EXC_UNDERFLOW, PRECISION = EXC_PRECISION;
 
 // The control word's fields.
 inline constexpr int PRECISION_SHIFT = 8, ROUNDING_SHIFT = 10;
