@@ -110,12 +110,15 @@ class Operands {
     }
   }
 
-  // A control word: any precision and rounding; masks all set, the system's, or none.
+  // A control word: any precision (the reserved setting too) and rounding; masks all set, the
+  // system's, or none. The reserved bit 6 and the infinity bit are set, as in the system's word.
   std::uint16_t control() {
     static constexpr std::uint16_t MASKS[] = {0x3F, 0x32, 0x00};
-    static constexpr std::uint16_t PRECISIONS[] = {0x000, 0x200, 0x300};
-    return static_cast<std::uint16_t>(0x1040 | MASKS[random_() % 3] | PRECISIONS[random_() % 3] |
-                                      (random_() % 4) << 10);
+    static constexpr std::uint16_t PRECISIONS[] = {0x000, 0x100, 0x200, 0x300};
+    static constexpr std::uint16_t FIXED_BITS = 0x1040;
+    return static_cast<std::uint16_t>(FIXED_BITS | MASKS[random_() % 3] |
+                                      PRECISIONS[random_() % std::size(PRECISIONS)] |
+                                      (random_() % 4) << core::ROUNDING_SHIFT);
   }
 
   std::uint64_t bits() { return significand(); }
