@@ -11,9 +11,10 @@ namespace exact {
 using float80::core::less;
 using float80::core::minus;
 using float80::core::plus;
-using float80::core::product;
 using float80::core::shifted_right;
 using float80::core::Wide;
+
+constexpr Wide multiply(std::uint64_t a, std::uint64_t b) { return float80::core::product(a, b); }
 
 constexpr Wide plus(Wide a, std::uint64_t b) { return plus(a, Wide{0, b}); }
 

@@ -3,6 +3,7 @@ program sends, answers the program's questions or not, types keys and reads the 
 before and after. Every wait is bounded and polls for what it expects."""
 import fcntl
 import os
+import resource
 import select
 import signal
 import struct
@@ -12,7 +13,7 @@ import sys
 import termios
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from waiting import wait_for, wait_reading  # noqa: E402
+from waiting import wait_for, wait_reading, wait_writing  # noqa: E402
 
 # A read of the terminal waits at most this long, so that a check sees the output in pieces.
 READ_SLICE_SECONDS = 0.5
@@ -88,6 +89,9 @@ class PtyProgram:
             fcntl.ioctl(terminal, termios.TIOCSCTTY, 0)
             for s in ignore:
                 signal.signal(s, signal.SIG_IGN)
+            # Signals such as SIGQUIT dump core by default: none is wanted from a test.
+            core_limit = resource.getrlimit(resource.RLIMIT_CORE)[1]
+            resource.setrlimit(resource.RLIMIT_CORE, (0, core_limit))
 
         environment = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C.UTF-8",
                        "TERM": "xterm", "PYTHONCOERCECLOCALE": "0"}
@@ -168,6 +172,40 @@ class PtyProgram:
     def wait_reading(self, fd):
         """Waits until the program is blocked in a read of its descriptor fd."""
         wait_reading(self.process.pid, fd)
+
+    def wait_writing(self, fd):
+        """Waits until the program is blocked in a write to its descriptor fd."""
+        wait_writing(self.process.pid, fd)
+
+    def wait_holding_off(self, held):
+        """Waits until the program holds off signal held (blocks it), or has ended."""
+        def blocked():
+            try:
+                with open(f"/proc/{self.process.pid}/status") as f:
+                    return next(int(line.split()[1], 16) for line in f
+                                if line.startswith("SigBlk:"))
+            except (FileNotFoundError, StopIteration):  # ended meanwhile
+                return 0
+
+        wait_for(lambda: self.process.poll() is not None or blocked() & (1 << (held - 1)),
+                 f"signal {held} to be held off", lambda: f"the mask {blocked():x}")
+
+    def unread(self):
+        """The bytes the terminal sent that the program left unread, taken from the terminal's
+        queue in a raw mode of the test's own."""
+        modes = self.modes()
+        raw = termios.tcgetattr(self.slave)
+        raw[3] &= ~(termios.ICANON | termios.ECHO)
+        raw[6][termios.VMIN], raw[6][termios.VTIME] = 0, 0
+        termios.tcsetattr(self.slave, termios.TCSANOW, raw)
+        data = b""
+        while select.select([self.slave], [], [], 0)[0]:
+            chunk = os.read(self.slave, 4096)
+            if not chunk:
+                break
+            data += chunk
+        termios.tcsetattr(self.slave, termios.TCSANOW, modes)
+        return data
 
     def modes(self):
         return termios.tcgetattr(self.slave)

@@ -12,6 +12,7 @@
 #include "platform/posix/os/os.h"
 #include "platform/posix/terminal/keyboard_protocol.h"
 #include "platform/posix/terminal/question.h"
+#include "platform/posix/terminal/state.h"
 
 namespace {
 
@@ -19,8 +20,7 @@ constexpr long long ESC_QUIET_MILLISECONDS = 50;
 constexpr BYTE UNKNOWN_CHARACTER = '?';
 constexpr char32_t LAST_OF_PLANE_0 = 0xFFFF;
 
-int in_fd = -1;
-TerminalEncoding encoding;
+TerminalState& state = terminal_state;
 bool may_have_bytes;  // no wait since the last read has found the terminal quiet
 
 // Bytes read but not decoded yet: the start of a sequence, or keys the full queue cannot take.
@@ -28,25 +28,48 @@ BYTE pending[4 * MAX_KEY_SEQUENCE];
 std::size_t pending_length;
 long long last_arrival;  // milliseconds on the monotonic clock
 
-// Takes what the terminal has sent without waiting (raw mode reads give what is there); false
-// when a read fails: the terminal has gone.
+// From the first paint after the start-up question: the bytes the terminal had sent before it,
+// and those decoded since. A key beyond them was typed after the user saw the paint, which the
+// terminal shows only after it has answered: the answers are not coming.
+struct SincePaint {
+  bool counting = false;
+  std::size_t before = 0, decoded = 0;
+} since_paint;
+
+void decode(bool idle);
+
+bool byte_ready() {
+  pollfd ready = {state.input_fd, POLLIN, 0};
+  return posix_calls.poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN);
+}
+
+// Takes what the terminal has sent, a byte at a time, while the console has no key waiting:
+// no byte past the key that ends the console's wait is read, so that whatever is typed after
+// it is left for the shell. Each read is of a byte that poll says is there, since a read in
+// raw mode waits. False when a read fails: the terminal has gone.
 bool read_available() {
-  while (pending_length < sizeof pending) {
-    const ssize_t n =
-        posix_calls.read(in_fd, pending + pending_length, sizeof pending - pending_length);
+  while (pending_length < sizeof pending && posix_console::pending_events() == 0) {
+    if (!byte_ready()) {
+      may_have_bytes = false;
+      return true;
+    }
+    const ssize_t n = posix_calls.read(state.input_fd, pending + pending_length, 1);
     if (n < 0 && errno == EINTR) continue;
-    may_have_bytes = false;
     if (n < 0 && errno != EAGAIN) return false;
-    if (n <= 0) return true;
-    may_have_bytes = true;
+    if (n <= 0) {
+      may_have_bytes = false;
+      return true;
+    }
     pending_length += static_cast<std::size_t>(n);
     last_arrival = now_milliseconds();
+    decode(false);
   }
   return true;
 }
 
 // A decoded character as a byte of the console's input code page.
 BYTE console_character(char32_t c) {
+  const TerminalEncoding encoding = state.encoding;
   if (encoding.utf8 && c > LAST_OF_PLANE_0) return UNKNOWN_CHARACTER;
   const WCHAR ch =
       encoding.utf8 ? static_cast<WCHAR>(c) : decode_terminal_byte(encoding, static_cast<BYTE>(c));
@@ -119,7 +142,7 @@ void push_key(const DecodedKey& key) {
 // The terminal's answers to the start-up question come among the keys, until the last.
 void decode(bool idle) {
   const TerminalCharset charset =
-      encoding.utf8 ? TerminalCharset::utf8 : TerminalCharset::single_byte;
+      state.encoding.utf8 ? TerminalCharset::utf8 : TerminalCharset::single_byte;
   std::size_t used = 0;
   while (used < pending_length &&
          posix_console::pending_events() + MAX_EVENTS_PER_KEY <= posix_console::QUEUE_SIZE) {
@@ -132,18 +155,26 @@ void decode(bool idle) {
     }
     const DecodeResult r = decode_key(rest, idle, charset);
     if (r.status == DecodeStatus::need_more) break;
-    if (r.status == DecodeStatus::key) push_key(r.key);
+    if (r.status == DecodeStatus::key) {
+      push_key(r.key);
+      if (since_paint.counting && since_paint.decoded + used + r.length > since_paint.before)
+        terminal_question_overdue();
+    }
     used += r.length;
   }
+  if (since_paint.counting) since_paint.decoded += used;
   std::memmove(pending, pending + used, pending_length - used);
   pending_length -= used;
 }
 
 }  // namespace
 
-void terminal_input_start(int fd, TerminalEncoding e, std::span<const BYTE> first) {
-  in_fd = fd;
-  encoding = e;
+void terminal_input_start(int fd, TerminalEncoding encoding, std::span<const BYTE> first) {
+  state.input_fd = fd;
+  state.encoding = encoding;
+  state.reading = fd >= 0;
+  state.loop_acts = state.reading;
+  since_paint = {};
   pending_length = std::min(first.size(), sizeof pending);
   std::copy_n(first.begin(), pending_length, pending);
   last_arrival = now_milliseconds();
@@ -152,8 +183,15 @@ void terminal_input_start(int fd, TerminalEncoding e, std::span<const BYTE> firs
 
 void terminal_input_arrived() { may_have_bytes = true; }
 
+void terminal_input_painted() {
+  if (since_paint.counting || !state.reading || !terminal_question_open()) return;
+  int unread = 0;
+  if (posix_calls.ioctl(state.input_fd, FIONREAD, &unread) != 0) unread = 0;
+  since_paint = {true, pending_length + static_cast<std::size_t>(unread), 0};
+}
+
 bool terminal_take_input() {
-  if (in_fd < 0) return true;
+  if (!state.reading) return true;
   if (may_have_bytes && !read_available()) return false;
   if (pending_length > 0) decode(now_milliseconds() - last_arrival >= ESC_QUIET_MILLISECONDS);
   return true;

@@ -5,9 +5,9 @@
 
 #include "platform/posix/keys/keys.h"
 
-// The terminal's input is on input_fd, in raw mode, its screen on screen_fd. Nothing is pushed
-// yet: a terminal newly attached holds nothing of ours.
-void keyboard_protocol_start(int input_fd, int screen_fd);
+// The terminal's input is on the state's input_fd, in raw mode, its screen on its screen_fd.
+// Nothing is pushed yet: a terminal newly attached holds nothing of ours.
+void keyboard_protocol_start();
 
 // The terminal has said that it speaks the protocol: its flags for disambiguated keys, event
 // types and all keys as escape codes are pushed from now on.
@@ -27,6 +27,7 @@ void keyboard_protocol_leave();
 void keyboard_protocol_resume();
 
 // While the flags are pushed the terminal sends Ctrl+C, Ctrl+\ and Ctrl+Z as key sequences, so
-// the terminal driver never sees their control characters: the signal that the driver would
-// have raised for this key (SIGINT, SIGQUIT, SIGTSTP), or 0.
+// the terminal driver never sees their control characters, and on a terminal that is not the
+// process's controlling terminal the driver does not signal the process for them: then the
+// signal that the driver would have raised for this key (SIGINT, SIGQUIT, SIGTSTP), or 0.
 int keyboard_protocol_signal(const DecodedKey& key);

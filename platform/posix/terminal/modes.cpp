@@ -1,131 +1,141 @@
 // Who holds the terminal: raw mode for console input while the program is in the foreground,
 // the terminal given back before the program stops or ends, and taken again when it is the
-// foreground once more.
+// foreground once more. The loop does all of it, on what the signal handlers noted.
 #include "platform/posix/terminal/modes.h"
 
+#include <cerrno>
 #include <csignal>
-#include <initializer_list>
 
 #include "platform/posix/os/os.h"
 #include "platform/posix/terminal/job_control.h"
 #include "platform/posix/terminal/keyboard_protocol.h"
 #include "platform/posix/terminal/mirror.h"
 #include "platform/posix/terminal/question.h"
+#include "platform/posix/terminal/signals.h"
+#include "platform/posix/terminal/state.h"
 
 namespace {
 
-int mode_fd = -1;  // the terminal whose modes are changed for console input, or -1
-termios saved_modes;
-int watched_fd = -1;  // the terminal the screen is mirrored to
-// The program holds the terminal: raw mode is on, and the mirror may write.
-volatile std::sig_atomic_t held = 0;
-volatile std::sig_atomic_t resumed = 0, resized = 0;
+TerminalState& state = terminal_state;
 
 // Keys come one by one and unechoed; Ctrl+C and Ctrl+Z still make their signals, Ctrl+S and
-// Ctrl+Q reach the program, CR stays CR. A read gives what is there without waiting.
+// Ctrl+Q reach the program, CR stays CR. A read waits for a byte, as in the shell's own modes,
+// so that a reader after the program (one that outlives it killed or stopped) never reads the
+// end of its input; the program reads only what poll says is there. On a terminal that is not
+// the process's controlling terminal the driver would send the signals of Ctrl+C and Ctrl+\ to
+// another session: the program gets those keys and raises the signals itself.
 void enter_raw_mode() {
-  termios raw = saved_modes;
-  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
+  termios raw = state.saved_modes;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN | (state.driver_signals ? 0 : ISIG));
   raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP);
-  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  posix_calls.tcsetattr(mode_fd, TCSANOW, &raw);
+  posix_calls.tcsetattr(state.input_fd, TCSANOW, &raw);
 }
 
-void handle(int signal, void (*handler)(int), int flags);
-
-// Installed with the default action restored on entry: raising the signal again ends the
-// process by it, as the shell expects.
-void end_by_signal(int signal) {
-  terminal_give_back();
+// Raises signal with its default action and lets it through alone, while the others stay held
+// off: the process ends or stops by it here.
+void take_default_action(int signal) {
+  struct sigaction default_action = {};
+  default_action.sa_handler = SIG_DFL;
+  posix_calls.sigaction(signal, &default_action, nullptr);
   posix_calls.raise(signal);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  posix_calls.sigprocmask(SIG_UNBLOCK, &only, nullptr);
+}
+
+// Ends the process by signal once the terminal is given back.
+void end_by_signal(int signal) {
+  const TerminalSignalsHeld guard;
+  terminal_give_back();
+  take_default_action(signal);
+}
+
+// The shell has continued the job already: it may tell a job stopped, take the terminal and
+// continue the job again before this process has made its stop, when the shell's child is a
+// parent of this process that stopped at once. A stop made then would last for good.
+bool continued() {
+  sigset_t pending;
+  if (state.resumed) return true;
+  if (posix_calls.sigpending(&pending) != 0 || !sigismember(&pending, SIGCONT)) return false;
+  state.resumed = 1;
+  return true;
 }
 
 // The stop from the keyboard: the terminal is given back and the process stops by the signal's
-// own default action, which the kernel discards in an orphaned process group. There nothing is
-// given back at all, as nobody could resume the process; the keyboard protocol's flags, popped
-// for a stop under them, come back.
-void suspend(int) {
+// own default action. In an orphaned process group nothing is given back at all, as nobody
+// could resume the process; the keyboard protocol's flags, popped for a stop under them, come
+// back.
+void stop() {
+  state.stopping = 0;
   if (process_group_orphaned()) {
     keyboard_protocol_resume();
     return;
   }
+  const TerminalSignalsHeld guard;
   terminal_give_back();
-  struct sigaction default_action = {};
-  default_action.sa_handler = SIG_DFL;
-  posix_calls.sigaction(SIGTSTP, &default_action, nullptr);
-  posix_calls.raise(SIGTSTP);  // blocked while this handler runs
-  sigset_t stop;
-  sigemptyset(&stop);
-  sigaddset(&stop, SIGTSTP);
-  posix_calls.sigprocmask(SIG_UNBLOCK, &stop, nullptr);  // stops here until SIGCONT
-  handle(SIGTSTP, suspend, SA_RESTART);
-  resumed = 1;
+  if (continued()) return;
+  take_default_action(SIGTSTP);  // stopped here until SIGCONT
+  terminal_signals_note_stops();
+  state.resumed = 1;
 }
-
-void note_resume(int) { resumed = 1; }
-void note_resize(int) { resized = 1; }
-
-// A signal that the parent had the process ignore stays ignored.
-void handle(int signal, void (*handler)(int), int flags) {
-  struct sigaction old;
-  if (posix_calls.sigaction(signal, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) return;
-  struct sigaction action = {};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = flags;
-  posix_calls.sigaction(signal, &action, nullptr);
-}
-
-bool measure_size;  // the terminal tells no size: the question asks where the far corner is
 
 // Raw mode when the console reads keys, and the start-up question the first time, whose
 // answers come in raw mode.
 void enter_modes() {
-  held = 1;
-  if (mode_fd < 0) return;
+  state.held = 1;
+  if (!state.modes_saved) return;
   enter_raw_mode();
-  static bool asked = false;
-  if (asked) return;
-  asked = true;
-  keyboard_protocol_start(mode_fd, watched_fd);
-  terminal_question_ask(mode_fd, watched_fd, measure_size);
+  if (state.asked || !state.answers_readable) return;
+  state.asked = true;
+  keyboard_protocol_start();
+  terminal_question_ask();
 }
 
-// The keyboard protocol comes back, and the screen is repainted, since what the terminal shows
-// is someone else's work until now; a resume noted before is acted on with it.
+// Raw mode is set anew, from the snapshot: whoever had the terminal meanwhile set modes of its
+// own. The keyboard protocol comes back, and the screen is repainted, since what the terminal
+// shows is someone else's work until now; a resume noted before is acted on with it.
 void take() {
-  resumed = 0;
+  const TerminalSignalsHeld guard;
+  state.resumed = 0;
   enter_modes();
   keyboard_protocol_resume();
   mirror_repaint();
 }
 
+// The terminal's driver sends this process the signals of its control characters only when the
+// terminal is the process's controlling terminal.
+bool controlling_terminal(int fd) { return posix_calls.tcgetpgrp(fd) >= 0 || errno != ENOTTY; }
+
 }  // namespace
 
 // The handlers come first, so that no signal finds the terminal raw and nobody to restore it.
-void terminal_modes_start(int screen_fd, int input_fd, bool measure) {
-  watched_fd = screen_fd;
-  measure_size = measure;
-  for (int fatal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
-    handle(fatal, end_by_signal, SA_RESETHAND | SA_NODEFER);
-  if (input_fd >= 0) handle(SIGTSTP, suspend, SA_RESTART);
-  handle(SIGCONT, note_resume, SA_RESTART);
-  handle(SIGWINCH, note_resize, SA_RESTART);
-  if (input_fd >= 0 && posix_calls.tcgetattr(input_fd, &saved_modes) == 0) mode_fd = input_fd;
-  posix_before_signal_end = terminal_give_back;
-  if (terminal_owner(screen_fd) == TerminalOwner::process) enter_modes();
+void terminal_modes_start() {
+  state.watching = true;
+  state.driver_signals = state.input_fd < 0 || controlling_terminal(state.input_fd);
+  terminal_signals_install(state.input_fd >= 0, end_by_signal);
+  state.modes_saved =
+      state.input_fd >= 0 && posix_calls.tcgetattr(state.input_fd, &state.saved_modes) == 0;
+  posix_before_signal_end = [] {
+    const TerminalSignalsHeld guard;
+    terminal_give_back();
+  };
+  if (terminal_owner(state.screen_fd) != TerminalOwner::process) return;
+  const TerminalSignalsHeld guard;
+  enter_modes();
 }
 
 // Without modes started (a mirror or input under test) there is no job control to follow.
-bool terminal_held() { return held || watched_fd < 0; }
+bool terminal_held() { return state.held || !state.watching; }
 
 Hold terminal_hold(int stop_signal) {
   if (terminal_held()) return Hold::held;
-  TerminalOwner owner = terminal_owner(watched_fd);
+  TerminalOwner owner = terminal_owner(state.screen_fd);
   if (stop_signal != 0 && owner == TerminalOwner::another_group) {
     posix_calls.kill(0, stop_signal);
-    owner = terminal_owner(watched_fd);
+    owner = terminal_owner(state.screen_fd);
   }
   if (owner == TerminalOwner::nobody) return Hold::gone;
   if (owner != TerminalOwner::process) return Hold::not_held;
@@ -133,24 +143,35 @@ Hold terminal_hold(int stop_signal) {
   return Hold::held;
 }
 
+void terminal_end_if_signalled() {
+  if (state.ending) end_by_signal(state.ending);
+}
+
+// Stopped by the default action (without console input) the program kept the terminal, and
+// takes it again when it is still in the foreground; anyone may have written on the screen and
+// set its modes since.
 Hold terminal_check_signals() {
+  terminal_end_if_signalled();
+  if (state.stopping) {
+    stop();
+    terminal_end_if_signalled();  // the shell's kill of a stopped job comes with its SIGCONT
+  }
   Hold hold = terminal_held() ? Hold::held : Hold::not_held;
-  // Stopped by the default action (without console input) the program kept the terminal, and
-  // keeps it when it is still in the foreground; anyone may have written on the screen since.
-  if (resumed) {
-    resumed = 0;
-    if (held && terminal_owner(watched_fd) == TerminalOwner::process) {
-      keyboard_protocol_resume();
-      mirror_repaint();
+  if (state.resumed) {
+    state.resumed = 0;
+    if (terminal_owner(state.screen_fd) == TerminalOwner::process) {
+      take();
+      hold = Hold::held;
     } else {
-      held = 0;
+      state.held = 0;
       hold = terminal_hold(0);
     }
   }
-  if (resized) {
-    resized = 0;
+  if (state.resized) {
+    state.resized = 0;
     winsize size = {};
-    if (posix_calls.ioctl(watched_fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0)
+    if (posix_calls.ioctl(state.screen_fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 &&
+        size.ws_row > 0)
       mirror_resize(size.ws_col, size.ws_row);
   }
   return hold;
@@ -158,13 +179,15 @@ Hold terminal_check_signals() {
 
 // Nothing is written and no mode changed for a terminal that the program does not hold, or
 // whose foreground group is another's: a background write or mode change would stop the
-// process on its way out, or scribble on the shell's screen.
+// process on its way out, or scribble on the shell's screen. The keys sent under the keyboard
+// protocol's flags and the answers still to come are dropped first, in raw mode, since the
+// shell could not read them.
 void terminal_give_back() {
-  if (!held) return;
-  held = 0;
-  if (terminal_owner(watched_fd) != TerminalOwner::process) return;
-  keyboard_protocol_pop();
+  if (!state.held) return;
+  state.held = 0;
+  if (terminal_owner(state.screen_fd) != TerminalOwner::process) return;
+  keyboard_protocol_leave();
   terminal_question_settle();
   mirror_send_exit_sequence();
-  if (mode_fd >= 0) posix_calls.tcsetattr(mode_fd, TCSANOW, &saved_modes);
+  if (state.modes_saved) posix_calls.tcsetattr(state.input_fd, TCSANOW, &state.saved_modes);
 }

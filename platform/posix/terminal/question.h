@@ -9,8 +9,9 @@
 
 #include "platform/win32.h"
 
-// Sends the question to screen_fd; the answers come on input_fd, which is in raw mode.
-void terminal_question_ask(int input_fd, int screen_fd, bool measure_size);
+// Sends the question to the state's screen_fd, with the far corner's position when it says to
+// measure the size; the answers come on its input_fd, which is in raw mode.
+void terminal_question_ask();
 
 // The answers have not all come yet.
 bool terminal_question_open();
@@ -37,6 +38,12 @@ struct TakenAnswer {
 // when the input has gone idle is no answer.
 TakenAnswer terminal_question_take(std::span<const BYTE> bytes, bool input_idle);
 
-// Before the terminal goes back to the shell: waits a bounded time for the last answer and
-// drops what comes before it, so that no answer reaches the shell. Async-signal-safe.
+// A key has come that the user typed after seeing output that followed the question: the
+// terminal answers a question when it processes it, so its answers would have come before that
+// key. None is coming, and none is waited for at the end.
+void terminal_question_overdue();
+
+// Before the terminal goes back to the shell: waits for the last answer, until
+// ANSWER_MILLISECONDS after the question at most and not at all once it is overdue, and drops
+// what comes before it, so that no answer reaches the shell. Async-signal-safe.
 void terminal_question_settle();

@@ -6,13 +6,15 @@
 #include <cstring>
 
 #include "platform/posix/console_model/console_model.h"
+#include "platform/posix/keys/keys.h"
 #include "platform/posix/os/os.h"
 #include "platform/posix/terminal/input.h"
-#include "platform/posix/terminal/keyboard_protocol.h"
 #include "platform/posix/terminal/mirror.h"
 #include "platform/posix/terminal/modes.h"
 #include "platform/posix/terminal/plain_terminal.h"
 #include "platform/posix/terminal/question.h"
+#include "platform/posix/terminal/signals.h"
+#include "platform/posix/terminal/state.h"
 
 namespace {
 
@@ -20,8 +22,7 @@ constexpr int STD_IN = 0, STD_OUT = 1, STD_ERR = 2;
 // Room for keys typed before the terminal has told its size.
 constexpr std::size_t TYPED_AHEAD = 4 * MAX_KEY_SEQUENCE;
 
-int input_fd = -1;
-bool leaving = false;
+TerminalState& state = terminal_state;
 
 struct Size {
   int width = 0, height = 0;
@@ -48,6 +49,12 @@ posix_console::Settings settings_for(Size size) {
           .window = {0, 0, static_cast<SHORT>(width - 1), static_cast<SHORT>(height - 1)}};
 }
 
+bool same_terminal(int a, int b) {
+  struct stat first, second;
+  return posix_calls.fstat(a, &first) == 0 && posix_calls.fstat(b, &second) == 0 &&
+         first.st_rdev == second.st_rdev;
+}
+
 // A terminal that cannot address the cursor or draw anything but characters.
 bool dumb_terminal() {
   const char* term = std::getenv("TERM");
@@ -63,10 +70,13 @@ void attach_plain(bool output, bool error, TerminalEncoding encoding) {
 }
 
 // The terminal has hung up or fails every read and write: the process ends at once, as a
-// console program whose window is closed. On the way out already, nothing more happens.
+// console program whose window is closed, or by the signal that came with the hangup (or cut
+// a write short) if one did. On the way out already, nothing more happens.
 void gone() {
-  if (leaving) return;
+  if (state.leaving) return;
+  terminal_end_if_signalled();
   terminal_leave();
+  terminal_end_if_signalled();
   posix_calls.exit(static_cast<int>(EXIT_TERMINAL_GONE));
 }
 
@@ -87,9 +97,8 @@ const posix_console::ConsoleWatcher TERMINAL_WATCHER = {mirror_touch, terminal_f
 }  // namespace
 
 void terminal_attach() {
-  static bool done = false;
-  if (done || posix_console::attached()) return;
-  done = true;
+  if (state.attached || posix_console::attached()) return;
+  state.attached = true;
   const bool input = posix_calls.isatty(STD_IN), output = posix_calls.isatty(STD_OUT),
              error = posix_calls.isatty(STD_ERR);
   const int screen_fd = output ? STD_OUT : error ? STD_ERR : -1;
@@ -100,7 +109,14 @@ void terminal_attach() {
   // input then stays a character device read a line at a time, echoed by the terminal.
   const bool keys = input && output;
   Size size = told_size(screen_fd);
-  terminal_modes_start(screen_fd, keys ? STD_IN : -1, size.width == 0);
+  state.screen_fd = screen_fd;
+  state.input_fd = keys ? STD_IN : -1;
+  state.encoding = encoding;
+  // Keys from one terminal and the screen on another: the answers to a question would come on
+  // the screen's terminal, where nobody reads them but its shell.
+  state.answers_readable = keys && same_terminal(STD_IN, screen_fd);
+  state.measure_size = size.width == 0 && state.answers_readable;
+  terminal_modes_start();
   BYTE typed[TYPED_AHEAD];
   MeasuredSize measured;
   if (keys && terminal_held()) {
@@ -109,10 +125,7 @@ void terminal_attach() {
   }
   if (!posix_console::attach_model(settings_for(size), {keys, output, error})) return;
   terminal_mirror_start(screen_fd, encoding);
-  if (keys) {
-    input_fd = STD_IN;
-    terminal_input_start(STD_IN, encoding, {typed, measured.typed});
-  }
+  if (keys) terminal_input_start(STD_IN, encoding, {typed, measured.typed});
 }
 
 void terminal_mirror_start(int fd, TerminalEncoding encoding) {
@@ -124,36 +137,39 @@ void terminal_mirror_start(int fd, TerminalEncoding encoding) {
 // would stop it for a write; on its way out it shows nothing more.
 void terminal_flush() {
   Hold hold = terminal_check_signals();
-  if (hold == Hold::not_held && !leaving && mirror_changed()) hold = terminal_hold(SIGTTOU);
+  if (hold == Hold::not_held && !state.leaving && mirror_changed()) hold = terminal_hold(SIGTTOU);
   if (hold == Hold::gone) return gone();
-  if (hold == Hold::held && !mirror_flush()) gone();
+  if (hold != Hold::held) return;
+  const bool painting = mirror_changed();
+  if (!mirror_flush()) return gone();
+  if (painting) terminal_input_painted();
 }
 
 // A short pause lasts as long as a tick of Windows's default system timer (15.6 ms), which is
 // what Sleep(1) gives there, and ends as soon as a key arrives. Waking every millisecond would
 // cost an idle program more than one percent of a core for nothing. A program that does not
-// hold the terminal does not watch its input.
+// hold the terminal does not watch its input. A signal that a handler notes ends the wait at
+// once, and one that ends the process ends it here.
 bool terminal_wait(DWORD milliseconds) {
   constexpr DWORD TIMER_TICK_MILLISECONDS = 16;
   terminal_flush();
-  if (input_fd < 0) return false;
+  if (!state.reading) return false;
   const DWORD pause =
       milliseconds > TIMER_TICK_MILLISECONDS ? milliseconds : TIMER_TICK_MILLISECONDS;
-  pollfd ready = {input_fd, POLLIN, 0};
-  const nfds_t watched = terminal_held() ? 1 : 0;
-  if (posix_calls.poll(&ready, watched, static_cast<int>(pause)) > 0) {
-    if (ready.revents & (POLLHUP | POLLERR | POLLNVAL)) gone();
-    terminal_input_arrived();
+  pollfd ready[] = {{terminal_held() ? state.input_fd : -1, POLLIN, 0},
+                    {terminal_wake_fd(), POLLIN, 0}};
+  if (posix_calls.poll(ready, 2, static_cast<int>(pause)) > 0) {
+    if (ready[1].revents) terminal_signals_drain();
+    terminal_end_if_signalled();
+    if (ready[0].revents & (POLLHUP | POLLERR | POLLNVAL)) gone();
+    if (ready[0].revents) terminal_input_arrived();
   }
   return true;
 }
 
 void terminal_leave() {
-  leaving = true;
+  state.leaving = true;
   terminal_flush();
-  if (terminal_held()) {
-    keyboard_protocol_leave();
-    terminal_question_settle();
-  }
+  const TerminalSignalsHeld guard;
   terminal_give_back();
 }
