@@ -15,16 +15,18 @@ constexpr std::uint32_t NUMBER_CAP = 0x110000;
 bool is_digit(BYTE b) { return b >= '0' && b <= '9'; }
 bool is_parameter(BYTE b) { return b >= 0x30 && b <= 0x3F; }
 bool is_intermediate(BYTE b) { return b >= 0x20 && b <= 0x2F; }
-bool is_final(BYTE b) { return b >= 0x40 && b <= 0x7E; }
 
-DecodeResult drop(std::size_t length) { return {DecodeStatus::drop, length, {}}; }
+DecodeResult drop(std::size_t length, Dropping then = Dropping::nothing) {
+  return {DecodeStatus::drop, length, {}, then};
+}
 
 // The sequence ends early where rxvt ends a code with '$' (Shift held), which the grammar would
-// take for an intermediate byte.
+// take for an intermediate byte; beyond the bound it is no key, and the grammar's rule holds.
 std::optional<SequenceExtent> rxvt_shifted_extent(std::span<const BYTE> bytes) {
   std::size_t i = PARAMETERS_START;
   while (i < bytes.size() && is_digit(bytes[i])) ++i;
   if (i == PARAMETERS_START || i == bytes.size() || bytes[i] != '$') return std::nullopt;
+  if (i + 1 > MAX_KEY_SEQUENCE) return std::nullopt;
   return SequenceExtent{Extent::complete, i + 1};
 }
 
@@ -172,9 +174,11 @@ SequenceExtent sequence_extent(std::span<const BYTE> bytes, std::size_t start) {
   std::size_t i = start;
   while (i < bytes.size() && is_parameter(bytes[i])) ++i;
   while (i < bytes.size() && is_intermediate(bytes[i])) ++i;
+  const std::size_t in_order = i;
+  while (i < bytes.size() && is_sequence_body(bytes[i])) ++i;
   if (i == bytes.size()) return {Extent::incomplete, i};
-  if (is_final(bytes[i])) return {Extent::complete, i + 1};
-  return {Extent::broken, i};
+  if (!is_final(bytes[i])) return {Extent::broken, i};
+  return {i == in_order ? Extent::complete : Extent::malformed, i + 1};
 }
 
 std::optional<Parameters> parse_parameters(std::span<const BYTE> text) {
@@ -204,7 +208,8 @@ DecodeResult decode_control_sequence(std::span<const BYTE> bytes) {
   switch (extent->kind) {
     case Extent::incomplete:
       return bytes.size() < MAX_KEY_SEQUENCE ? DecodeResult{DecodeStatus::need_more, 0, {}}
-                                             : drop(bytes.size());
+                                             : drop(bytes.size(), Dropping::sequence);
+    case Extent::malformed:
     case Extent::broken: return drop(extent->length);
     case Extent::complete: break;
   }

@@ -21,11 +21,13 @@ constexpr char32_t LAST_OF_PLANE_0 = 0xFFFF;
 
 int in_fd = -1;
 TerminalEncoding encoding;
-bool may_have_bytes;  // no wait since the last read has found the terminal quiet
+TerminalCharset key_bytes;  // the encoding as the key decoder takes it
+bool may_have_bytes;        // no wait since the last read has found the terminal quiet
 
 // Bytes read but not decoded yet: the start of a sequence, or keys the full queue cannot take.
 BYTE pending[4 * MAX_KEY_SEQUENCE];
 std::size_t pending_length;
+Dropping dropping;       // what the bytes after the decoded ones go on with
 long long last_arrival;  // milliseconds on the monotonic clock
 
 // Takes what the terminal has sent without waiting (raw mode reads give what is there); false
@@ -115,11 +117,21 @@ void push_key(const DecodedKey& key) {
   if (alt_stroke) push_alt(key, false);
 }
 
+// The C1 controls of a single-byte set are the bytes from 0x80 that stand for them.
+TerminalCharset key_charset(TerminalEncoding e) {
+  constexpr BYTE C1_FIRST = 0x80, C1_COUNT = 0x20;
+  TerminalCharset charset = {.utf8 = e.utf8};
+  if (e.utf8 || !e.charset) return charset;
+  for (BYTE n = 0; n < C1_COUNT; ++n) {
+    const WCHAR ch = charset_char(*e.charset, C1_FIRST + n);
+    if (ch >= C1_FIRST && ch < C1_FIRST + C1_COUNT) charset.c1_controls |= std::uint32_t{1} << n;
+  }
+  return charset;
+}
+
 // Decodes while the queue has room for all the events of a key; keeps an unfinished sequence.
 // The terminal's answers to the start-up question come among the keys, until the last.
 void decode(bool idle) {
-  const TerminalCharset charset =
-      encoding.utf8 ? TerminalCharset::utf8 : TerminalCharset::single_byte;
   std::size_t used = 0;
   while (used < pending_length &&
          posix_console::pending_events() + MAX_EVENTS_PER_KEY <= posix_console::QUEUE_SIZE) {
@@ -128,11 +140,15 @@ void decode(bool idle) {
       const TakenAnswer a = terminal_question_take(rest, idle);
       if (a.what == Taken::incomplete) break;
       used += a.length;
-      if (a.what == Taken::answer) continue;
+      if (a.what == Taken::answer) {
+        dropping = Dropping::nothing;  // its ESC has ended whatever came before
+        continue;
+      }
     }
-    const DecodeResult r = decode_key(rest, idle, charset);
+    const DecodeResult r = decode_key(rest, idle, key_bytes, dropping);
     if (r.status == DecodeStatus::need_more) break;
     if (r.status == DecodeStatus::key) push_key(r.key);
+    dropping = r.then;
     used += r.length;
   }
   std::memmove(pending, pending + used, pending_length - used);
@@ -144,8 +160,10 @@ void decode(bool idle) {
 void terminal_input_start(int fd, TerminalEncoding e, std::span<const BYTE> first) {
   in_fd = fd;
   encoding = e;
+  key_bytes = key_charset(e);
   pending_length = std::min(first.size(), sizeof pending);
   std::copy_n(first.begin(), pending_length, pending);
+  dropping = Dropping::nothing;
   last_arrival = now_milliseconds();
   may_have_bytes = true;
 }
