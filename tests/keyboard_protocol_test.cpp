@@ -17,6 +17,7 @@
 
 #include "platform/posix/os/os.h"
 #include "platform/posix/terminal/question.h"
+#include "platform/posix/terminal/state.h"
 
 namespace {
 
@@ -54,6 +55,16 @@ class Pty {
   }
 
   int program() const { return program_; }
+
+  // The terminal's state is this terminal's, its modes as they are now the snapshot, and the
+  // size measured when measure_size.
+  void use(bool measure_size = false) {
+    terminal_state_reset();
+    terminal_state.input_fd = terminal_state.screen_fd = program_;
+    terminal_state.modes_saved = tcgetattr(program_, &terminal_state.saved_modes) == 0;
+    terminal_state.measure_size = measure_size;
+    keyboard_protocol_start();
+  }
 
   void send(const std::string& bytes) {
     EXPECT_EQ(write(terminal_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
@@ -128,8 +139,8 @@ TEST_P(StartUp, MeasuresTheSizeAndPushesOnlyWhenSpoken) {
     pty.send(c.sent);
     if (byte_by_byte) posix_calls.read = read_one_byte;
     std::vector<BYTE> typed(c.room);
-    keyboard_protocol_start(pty.program(), pty.program());
-    terminal_question_ask(pty.program(), pty.program(), true);
+    pty.use(true);
+    terminal_question_ask();
     const MeasuredSize size = terminal_question_await_size(typed);
     posix_calls = posix_default_calls;
     ASSERT_LE(size.typed, c.room);
@@ -156,8 +167,8 @@ TEST(StartUp, WithoutMeasuringNothingIsAwaited) {
   Pty pty;
   pty.send("1" + KITTY_ANSWERS);
   BYTE typed[64];
-  keyboard_protocol_start(pty.program(), pty.program());
-  terminal_question_ask(pty.program(), pty.program(), false);
+  pty.use();
+  terminal_question_ask();
   EXPECT_EQ(terminal_question_await_size(typed).typed, 0u);
   EXPECT_TRUE(terminal_question_open());
   EXPECT_EQ(pty.written(), QUERY);
@@ -169,8 +180,8 @@ TEST(StartUp, WithoutMeasuringNothingIsAwaited) {
 // whatever came before them; what follows them is the shell's.
 TEST(StartUp, SettlingDropsTheAnswersStillToCome) {
   Pty pty;
-  keyboard_protocol_start(pty.program(), pty.program());
-  terminal_question_ask(pty.program(), pty.program(), false);
+  pty.use();
+  terminal_question_ask();
   pty.written();
   pty.send("ab\x1b[?0u" + CLASSIC_ANSWER + "ls\r");
   terminal_question_settle();
@@ -184,7 +195,7 @@ TEST(StartUp, SettlingDropsTheAnswersStillToCome) {
 
 // A terminal that has said it speaks the protocol.
 void speak(Pty& pty) {
-  keyboard_protocol_start(pty.program(), pty.program());
+  pty.use();
   keyboard_protocol_spoken();
   EXPECT_EQ(pty.written(), PUSH);
 }
@@ -206,7 +217,7 @@ TEST(PopAndResume, EachPopUndoesOnePushAndNothingMore) {
 
 TEST(PopAndResume, AClassicTerminalIsSentNothing) {
   Pty pty;
-  keyboard_protocol_start(pty.program(), pty.program());
+  pty.use();
   keyboard_protocol_pop();
   keyboard_protocol_resume();
   keyboard_protocol_pop();
@@ -237,7 +248,7 @@ TEST(Leave, GivesUpAtTheWaitWithoutAnAnswer) {
 
 TEST(Leave, AClassicTerminalKeepsItsInput) {
   Pty pty;
-  keyboard_protocol_start(pty.program(), pty.program());
+  pty.use();
   pty.send("ls\r");
   keyboard_protocol_leave();
   EXPECT_EQ(pty.written(), "");
@@ -274,7 +285,7 @@ TEST(SignalKeys, NoneWithoutTheProtocolOrWithoutDriverSignals) {
   const DecodedKey ctrl_c = {P, 0x43, 0x2E, 3, LCTRL};
   {
     Pty classic;
-    keyboard_protocol_start(classic.program(), classic.program());
+    classic.use();
     EXPECT_EQ(keyboard_protocol_signal(ctrl_c), 0);
   }
   Pty no_signals(false);

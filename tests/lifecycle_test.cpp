@@ -201,6 +201,19 @@ volatile bool never = false;
 
 void stack_overflow() { recurse_without_end(0); }
 
+// A frame larger than the guard below the stack, whose lowest byte is the first it touches: the
+// fault lands far below the last frame that fitted.
+[[gnu::noinline]] void recurse_in_large_frames(int depth) {
+  constexpr std::size_t LARGE_FRAME = 1 << 16;
+  volatile char frame[LARGE_FRAME];
+  frame[0] = static_cast<char>(depth);
+  if (never) return;
+  recurse_in_large_frames(depth + 1);
+  frame[LARGE_FRAME - 1] = frame[0];
+}
+
+void large_frame_overflow() { recurse_in_large_frames(0); }
+
 PROCEDURE faulting;
 void faulting_main() {
   INITIALIZEUNITS();
@@ -226,6 +239,8 @@ TEST(Lifecycle, ProcessorFaultsEndInRunTimeErrorsWithTheirReport) {
       {"illegal instruction", illegal_instruction, 216,
        "(anonymous namespace)::illegal_instruction()"},
       {"stack overflow", stack_overflow, 202, "(anonymous namespace)::recurse_without_end(int)"},
+      {"stack overflow in a large frame touched at its bottom first", large_frame_overflow, 202,
+       "(anonymous namespace)::recurse_in_large_frames(int)"},
   };
   for (const Fault& f : faults) {
     faulting = f.routine;
@@ -237,7 +252,7 @@ TEST(Lifecycle, ProcessorFaultsEndInRunTimeErrorsWithTheirReport) {
     EXPECT_EQ(got.number, static_cast<unsigned>(f.error)) << f.what;
     EXPECT_EQ(routine(got.at), f.where) << f.what;
     ASSERT_FALSE(got.backtrace.empty()) << f.what;
-    if (f.routine != stack_overflow) {
+    if (f.routine != stack_overflow && f.routine != large_frame_overflow) {
       EXPECT_EQ(routine(got.backtrace.back()), kStartUp) << f.what;
     }
   }
@@ -282,6 +297,12 @@ TEST(Lifecycle, PrivilegedInstructionsBreakpointsAndStepsEndInTheirRunTimeErrors
       {"in ax, dx, after an operand-size and a REX prefix", {0x66, 0x41, 0xED}, 218, 0},
       {"lgdt [rsp]", {0x0F, 0x01, 0x14, 0x24}, 218, 0},
       {"lidt [rsp]", {0x0F, 0x01, 0x1C, 0x24}, 218, 0},
+      {"lgdt [rsp+8], a byte's displacement", {0x0F, 0x01, 0x54, 0x24, 0x08}, 218, 0},
+      {"lidt [rsp+0x100], four bytes' displacement",
+       {0x0F, 0x01, 0x9C, 0x24, 0x00, 0x01, 0x00, 0x00},
+       218,
+       0},
+      {"hlt after a plain REX prefix", {0x40, 0xF4}, 218, 0},
       {"lldt ax", {0x0F, 0x00, 0xD0}, 218, 0},
       {"ltr ax", {0x0F, 0x00, 0xD8}, 218, 0},
       {"lmsw ax", {0x0F, 0x01, 0xF0}, 218, 0},

@@ -196,6 +196,43 @@ TEST_F(PlainDevice, WritesGoOnAfterShortOrInterruptedCalls) {
   EXPECT_EQ(slurp(path), "0123456789abcghi");
 }
 
+// A write that fails after some bytes went out tells how many did, and the Windows error of
+// the failure; one that takes nothing is a write fault.
+TEST_F(PlainDevice, AFailedWriteFileTellsWhatWentOutAndWhy) {
+  struct Case {
+    const char* what;
+    bool zero_length;
+    int error;
+    DWORD windows_error;
+  } cases[] = {
+      {"disk full", false, ENOSPC, ERROR_DISK_FULL},
+      {"broken pipe", false, EPIPE, ERROR_BROKEN_PIPE},
+      {"input/output error", false, EIO, ERROR_GEN_FAILURE},
+      {"nothing taken", true, 0, ERROR_WRITE_FAULT},
+  };
+  const std::string path = dir + "/out.txt";
+  for (const Case& c : cases) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << c.what;
+    DWORD written = 99;
+    BOOL ok;
+    {
+      support::InjectedCalls calls;
+      calls.short_transfers(support::Transfer::write, 1);
+      if (c.zero_length)
+        calls.zero_length(support::Transfer::write, 2);
+      else
+        calls.fail(support::Transfer::write, 2, c.error);
+      ok = WriteFile(file, "abc", 3, &written, nullptr);
+    }
+    EXPECT_FALSE(ok) << c.what;
+    EXPECT_EQ(written, 1u) << c.what << ": the byte of the first, short write";
+    EXPECT_EQ(GetLastError(), c.windows_error) << c.what;
+    CloseHandle(file);
+    EXPECT_EQ(slurp(path), "a") << c.what;
+  }
+}
+
 TEST(ErrnoToInOutRes, Table) {
   struct Case {
     std::int32_t error;

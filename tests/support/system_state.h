@@ -1,11 +1,12 @@
 // One reset of the system's global state, so that every fixture starts from the state a process
-// starts with: no pending result, unopened streams, an uncaptured console, no key pending, and
-// the platform's real system calls.
+// starts with: no pending result, unopened streams, an uncaptured console, no key pending, no
+// terminal, and the platform's real system calls.
 #pragma once
 
 #include "console/crt.h"
 #include "lifecycle/lifecycle.h"
 #include "platform/posix/os/os.h"
+#include "platform/posix/terminal/state.h"
 #include "textio/textrec.h"
 
 namespace support {
@@ -28,6 +29,7 @@ inline void reset_system_state() {
   SPECIALKEY = false;
   DOINGNUMCHARS = false;
   DOINGNUMCODE = 0;
+  terminal_state_reset();
   posix_calls = posix_default_calls;
 }
 

@@ -71,19 +71,12 @@ namespace {
 
 // Writes everything; a failure gives how much went out before it and the error.
 BOOL write_all(int fd, const char* bytes, DWORD count, DWORD& done) {
-  done = 0;
-  while (done < count) {
-    ssize_t n = posix_calls.write(fd, bytes + done, count - done);
-    if (n < 0 && (errno == EINTR || (would_block(errno) && wait_until_ready(fd, POLLOUT))))
-      continue;
-    if (n < 0) return fail(errno, FALSE);
-    if (n == 0) {
-      posix_set_last_error(ERROR_WRITE_FAULT);
-      return FALSE;
-    }
-    done += static_cast<DWORD>(n);
-  }
-  return TRUE;
+  std::size_t written;
+  const bool whole = posix_write_all(fd, bytes, count, &written);
+  done = static_cast<DWORD>(written);
+  if (whole) return TRUE;
+  posix_set_last_error(errno == 0 ? ERROR_WRITE_FAULT : posix_windows_error(errno));
+  return FALSE;
 }
 
 // A plain terminal is sent what the console would show, a piece at a time; what counts as

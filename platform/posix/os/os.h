@@ -97,8 +97,9 @@ extern void (*posix_before_signal_end)();
 
 // Writes all length bytes to fd, as often as the call gives way: interrupted writes are made
 // again, and while a non-blocking descriptor is full it is waited for. False when a write
-// fails or takes nothing. Async-signal-safe.
-bool posix_write_all(int fd, const char* bytes, std::size_t length);
+// fails (errno says why) or takes nothing (errno 0); written, when given, gets the bytes that
+// went out. Async-signal-safe.
+bool posix_write_all(int fd, const char* bytes, std::size_t length, std::size_t* written = nullptr);
 
 // Appends the decimal digits of a non-negative n to text and gives the new end.
 // Async-signal-safe.

@@ -3,18 +3,24 @@
 
 #include "platform/posix/os/os.h"
 
-bool posix_write_all(int fd, const char* bytes, std::size_t length) {
-  while (length > 0) {
-    const ssize_t n = posix_calls.write(fd, bytes, length);
+bool posix_write_all(int fd, const char* bytes, std::size_t length, std::size_t* written) {
+  std::size_t done = 0;
+  bool whole = true;
+  while (done < length) {
+    const ssize_t n = posix_calls.write(fd, bytes + done, length - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) {
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       pollfd ready = {fd, POLLOUT, 0};
       posix_calls.poll(&ready, 1, -1);
       continue;
     }
-    if (n <= 0) return false;
-    bytes += n;
-    length -= static_cast<std::size_t>(n);
+    if (n <= 0) {
+      if (n == 0) errno = 0;
+      whole = false;
+      break;
+    }
+    done += static_cast<std::size_t>(n);
   }
-  return true;
+  if (written) *written = done;
+  return whole;
 }

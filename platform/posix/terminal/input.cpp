@@ -12,6 +12,7 @@
 #include "platform/posix/os/os.h"
 #include "platform/posix/terminal/keyboard_protocol.h"
 #include "platform/posix/terminal/question.h"
+#include "platform/posix/terminal/state.h"
 
 namespace {
 
@@ -19,8 +20,7 @@ constexpr long long ESC_QUIET_MILLISECONDS = 50;
 constexpr BYTE UNKNOWN_CHARACTER = '?';
 constexpr char32_t LAST_OF_PLANE_0 = 0xFFFF;
 
-int in_fd = -1;
-TerminalEncoding encoding;
+TerminalState& state = terminal_state;
 TerminalCharset key_bytes;  // the encoding as the key decoder takes it
 bool may_have_bytes;        // no wait since the last read has found the terminal quiet
 
@@ -35,7 +35,7 @@ long long last_arrival;  // milliseconds on the monotonic clock
 bool read_available() {
   while (pending_length < sizeof pending) {
     const ssize_t n =
-        posix_calls.read(in_fd, pending + pending_length, sizeof pending - pending_length);
+        posix_calls.read(state.input_fd, pending + pending_length, sizeof pending - pending_length);
     if (n < 0 && errno == EINTR) continue;
     may_have_bytes = false;
     if (n < 0 && errno != EAGAIN) return false;
@@ -49,6 +49,7 @@ bool read_available() {
 
 // A decoded character as a byte of the console's input code page.
 BYTE console_character(char32_t c) {
+  const TerminalEncoding encoding = state.encoding;
   if (encoding.utf8 && c > LAST_OF_PLANE_0) return UNKNOWN_CHARACTER;
   const WCHAR ch =
       encoding.utf8 ? static_cast<WCHAR>(c) : decode_terminal_byte(encoding, static_cast<BYTE>(c));
@@ -157,10 +158,11 @@ void decode(bool idle) {
 
 }  // namespace
 
-void terminal_input_start(int fd, TerminalEncoding e, std::span<const BYTE> first) {
-  in_fd = fd;
-  encoding = e;
-  key_bytes = key_charset(e);
+void terminal_input_start(int fd, TerminalEncoding encoding, std::span<const BYTE> first) {
+  state.input_fd = fd;
+  state.encoding = encoding;
+  state.reading = fd >= 0;
+  key_bytes = key_charset(encoding);
   pending_length = std::min(first.size(), sizeof pending);
   std::copy_n(first.begin(), pending_length, pending);
   dropping = Dropping::nothing;
@@ -171,7 +173,7 @@ void terminal_input_start(int fd, TerminalEncoding e, std::span<const BYTE> firs
 void terminal_input_arrived() { may_have_bytes = true; }
 
 bool terminal_take_input() {
-  if (in_fd < 0) return true;
+  if (!state.reading) return true;
   if (may_have_bytes && !read_available()) return false;
   if (pending_length > 0) decode(now_milliseconds() - last_arrival >= ESC_QUIET_MILLISECONDS);
   return true;

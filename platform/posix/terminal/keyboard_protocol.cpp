@@ -8,6 +8,7 @@
 
 #include "platform/posix/os/os.h"
 #include "platform/posix/terminal/answers.h"
+#include "platform/posix/terminal/state.h"
 
 namespace {
 
@@ -16,53 +17,49 @@ constexpr char PUSH[] = "\x1b[>11u";
 constexpr char POP[] = "\x1b[<u";
 constexpr char DEVICE_ATTRIBUTES[] = "\x1b[c";
 
-int input = -1, screen = -1;
-volatile std::sig_atomic_t spoken = 0, pushed = 0;
-termios driver_modes;  // the terminal driver's signal characters, as they were at the start
+TerminalState& state = terminal_state;
 
 }  // namespace
 
-void keyboard_protocol_start(int input_fd, int screen_fd) {
-  input = input_fd;
-  screen = screen_fd;
-  spoken = 0;
-  pushed = 0;
-  posix_calls.tcgetattr(input_fd, &driver_modes);
+void keyboard_protocol_start() {
+  state.spoken = 0;
+  state.pushed = 0;
 }
 
 void keyboard_protocol_spoken() {
-  spoken = 1;
+  state.spoken = 1;
   keyboard_protocol_resume();
 }
 
 // A signal between the write and the flag may pop once too often (which a terminal takes as
 // popping everything), but never leaves the flags on.
 void keyboard_protocol_pop() {
-  if (!pushed) return;
-  posix_write_all(screen, POP, sizeof POP - 1);
-  pushed = 0;
+  if (!state.pushed) return;
+  posix_write_all(state.screen_fd, POP, sizeof POP - 1);
+  state.pushed = 0;
 }
 
 void keyboard_protocol_leave() {
-  if (!pushed) return;
+  if (!state.pushed) return;
   keyboard_protocol_pop();
-  posix_write_all(screen, DEVICE_ATTRIBUTES, sizeof DEVICE_ATTRIBUTES - 1);
-  drop_until_device_attributes(input);
+  posix_write_all(state.screen_fd, DEVICE_ATTRIBUTES, sizeof DEVICE_ATTRIBUTES - 1);
+  drop_until_device_attributes(state.input_fd);
 }
 
 void keyboard_protocol_resume() {
-  if (!spoken || pushed) return;
-  pushed = 1;  // before the write, for the same reason as in the pop
-  posix_write_all(screen, PUSH, sizeof PUSH - 1);
+  if (!state.spoken || state.pushed) return;
+  state.pushed = 1;  // before the write, for the same reason as in the pop
+  posix_write_all(state.screen_fd, PUSH, sizeof PUSH - 1);
 }
 
 int keyboard_protocol_signal(const DecodedKey& key) {
-  if (!pushed || key.stroke != KeyStroke::press || !(driver_modes.c_lflag & ISIG)) return 0;
+  const termios& driver = state.saved_modes;  // the signal characters, as they were at the start
+  if (!state.pushed || key.stroke != KeyStroke::press || !(driver.c_lflag & ISIG)) return 0;
   const struct {
     int index, signal;
   } SIGNAL_CHARACTERS[] = {{VINTR, SIGINT}, {VQUIT, SIGQUIT}, {VSUSP, SIGTSTP}};
   for (const auto& s : SIGNAL_CHARACTERS) {
-    const cc_t c = driver_modes.c_cc[s.index];
+    const cc_t c = driver.c_cc[s.index];
     if (c != _POSIX_VDISABLE && key.character == c) return s.signal;
   }
   return 0;

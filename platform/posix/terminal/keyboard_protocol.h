@@ -5,9 +5,9 @@
 
 #include "platform/posix/keys/keys.h"
 
-// The terminal's input is on input_fd, in raw mode, its screen on screen_fd. Nothing is pushed
-// yet: a terminal newly attached holds nothing of ours.
-void keyboard_protocol_start(int input_fd, int screen_fd);
+// The terminal's input is on the state's input_fd, in raw mode, its screen on its screen_fd.
+// Nothing is pushed yet: a terminal newly attached holds nothing of ours.
+void keyboard_protocol_start();
 
 // The terminal has said that it speaks the protocol: its flags for disambiguated keys, event
 // types and all keys as escape codes are pushed from now on.

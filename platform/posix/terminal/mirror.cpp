@@ -10,6 +10,7 @@
 #include "platform/control_bytes.h"
 #include "platform/posix/console_model/console_model.h"
 #include "platform/posix/os/os.h"
+#include "platform/posix/terminal/state.h"
 
 namespace {
 
@@ -23,8 +24,7 @@ struct Shown {
 };
 Shown shown[posix_console::MAX_CELLS];
 
-int out_fd = -1;
-TerminalEncoding encoding;
+TerminalState& state = terminal_state;
 int visible_width, visible_height;         // the part of the screen buffer the terminal can show
 int touched_top = 0, touched_bottom = -1;  // rows changed since the last flush
 int at_x = NOT_KNOWN, at_y = NOT_KNOWN;    // the terminal's cursor
@@ -53,7 +53,7 @@ volatile std::sig_atomic_t exit_published = 0;
 bool send_failed;
 
 void send() {
-  send_failed = !posix_write_all(out_fd, out, out_length) || send_failed;
+  send_failed = !posix_write_all(state.screen_fd, out, out_length) || send_failed;
   out_length = 0;
 }
 
@@ -127,7 +127,7 @@ void write_over_gap(int x, int y) {
     if (s.ch == UNKNOWN || s.attribute != drawn_attribute) return;
   }
   char bytes[MAX_CHARACTER_BYTES];
-  for (; at_x < x; ++at_x) put(bytes, encode_cell(encoding, shown_at(at_x, y).ch, bytes));
+  for (; at_x < x; ++at_x) put(bytes, encode_cell(state.encoding, shown_at(at_x, y).ch, bytes));
 }
 
 void draw(int x, int y, CHAR_INFO cell) {
@@ -136,7 +136,7 @@ void draw(int x, int y, CHAR_INFO cell) {
   move_to(x, y);
   set_colours(cell.Attributes);
   char bytes[MAX_CHARACTER_BYTES];
-  put(bytes, encode_cell(encoding, cell.Char.UnicodeChar, bytes));
+  put(bytes, encode_cell(state.encoding, cell.Char.UnicodeChar, bytes));
   shown_at(x, y) = {cell.Char.UnicodeChar, cell.Attributes};
   // After the last column the terminal holds a pending wrap: the next cell is addressed anew.
   at_x = x + 1 < visible_width ? x + 1 : NOT_KNOWN;
@@ -200,9 +200,9 @@ void publish_exit_sequence() {
 
 }  // namespace
 
-void mirror_start(int fd, TerminalEncoding e) {
-  out_fd = fd;
-  encoding = e;
+void mirror_start(int fd, TerminalEncoding encoding) {
+  state.screen_fd = fd;
+  state.encoding = encoding;
   exit_length[0] = exit_length[1] = 0;
   cursor_owned = false;
   start_cursor = posix_console::cursor();
@@ -229,7 +229,7 @@ void mirror_repaint() {
 }
 
 void mirror_touch(int top, int bottom) {
-  if (out_fd < 0) return;
+  if (state.screen_fd < 0) return;
   if (touched_top > touched_bottom) {
     touched_top = top;
     touched_bottom = bottom;
@@ -245,7 +245,7 @@ bool mirror_changed() {
 }
 
 bool mirror_flush() {
-  if (out_fd < 0) return true;
+  if (state.screen_fd < 0) return true;
   send_failed = false;
   draw_changed_rows();
   place_cursor();
@@ -256,7 +256,7 @@ bool mirror_flush() {
 }
 
 void mirror_send_exit_sequence() {
-  if (out_fd < 0) return;
+  if (state.screen_fd < 0) return;
   const int published = exit_published;
-  posix_write_all(out_fd, exit_bytes[published], exit_length[published]);
+  posix_write_all(state.screen_fd, exit_bytes[published], exit_length[published]);
 }

@@ -11,25 +11,21 @@
 #include "platform/posix/terminal/keyboard_protocol.h"
 #include "platform/posix/terminal/mirror.h"
 #include "platform/posix/terminal/question.h"
+#include "platform/posix/terminal/state.h"
 
 namespace {
 
-int mode_fd = -1;  // the terminal whose modes are changed for console input, or -1
-termios saved_modes;
-int watched_fd = -1;  // the terminal the screen is mirrored to
-// The program holds the terminal: raw mode is on, and the mirror may write.
-volatile std::sig_atomic_t held = 0;
-volatile std::sig_atomic_t resumed = 0, resized = 0;
+TerminalState& state = terminal_state;
 
 // Keys come one by one and unechoed; Ctrl+C and Ctrl+Z still make their signals, Ctrl+S and
 // Ctrl+Q reach the program, CR stays CR. A read gives what is there without waiting.
 void enter_raw_mode() {
-  termios raw = saved_modes;
+  termios raw = state.saved_modes;
   raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
   raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP);
   raw.c_cc[VMIN] = 0;
   raw.c_cc[VTIME] = 0;
-  posix_calls.tcsetattr(mode_fd, TCSANOW, &raw);
+  posix_calls.tcsetattr(state.input_fd, TCSANOW, &raw);
 }
 
 void handle(int signal, void (*handler)(int), int flags);
@@ -60,11 +56,11 @@ void suspend(int) {
   sigaddset(&stop, SIGTSTP);
   posix_calls.sigprocmask(SIG_UNBLOCK, &stop, nullptr);  // stops here until SIGCONT
   handle(SIGTSTP, suspend, SA_RESTART);
-  resumed = 1;
+  state.resumed = 1;
 }
 
-void note_resume(int) { resumed = 1; }
-void note_resize(int) { resized = 1; }
+void note_resume(int) { state.resumed = 1; }
+void note_resize(int) { state.resized = 1; }
 
 // A signal that the parent had the process ignore stays ignored.
 void handle(int signal, void (*handler)(int), int flags) {
@@ -77,25 +73,22 @@ void handle(int signal, void (*handler)(int), int flags) {
   posix_calls.sigaction(signal, &action, nullptr);
 }
 
-bool measure_size;  // the terminal tells no size: the question asks where the far corner is
-
 // Raw mode when the console reads keys, and the start-up question the first time, whose
 // answers come in raw mode.
 void enter_modes() {
-  held = 1;
-  if (mode_fd < 0) return;
+  state.held = 1;
+  if (!state.modes_saved) return;
   enter_raw_mode();
-  static bool asked = false;
-  if (asked) return;
-  asked = true;
-  keyboard_protocol_start(mode_fd, watched_fd);
-  terminal_question_ask(mode_fd, watched_fd, measure_size);
+  if (state.asked) return;
+  state.asked = true;
+  keyboard_protocol_start();
+  terminal_question_ask();
 }
 
 // The keyboard protocol comes back, and the screen is repainted, since what the terminal shows
 // is someone else's work until now; a resume noted before is acted on with it.
 void take() {
-  resumed = 0;
+  state.resumed = 0;
   enter_modes();
   keyboard_protocol_resume();
   mirror_repaint();
@@ -104,28 +97,28 @@ void take() {
 }  // namespace
 
 // The handlers come first, so that no signal finds the terminal raw and nobody to restore it.
-void terminal_modes_start(int screen_fd, int input_fd, bool measure) {
-  watched_fd = screen_fd;
-  measure_size = measure;
+void terminal_modes_start() {
+  state.watching = true;
   for (int fatal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
     handle(fatal, end_by_signal, SA_RESETHAND | SA_NODEFER);
-  if (input_fd >= 0) handle(SIGTSTP, suspend, SA_RESTART);
+  if (state.input_fd >= 0) handle(SIGTSTP, suspend, SA_RESTART);
   handle(SIGCONT, note_resume, SA_RESTART);
   handle(SIGWINCH, note_resize, SA_RESTART);
-  if (input_fd >= 0 && posix_calls.tcgetattr(input_fd, &saved_modes) == 0) mode_fd = input_fd;
+  state.modes_saved =
+      state.input_fd >= 0 && posix_calls.tcgetattr(state.input_fd, &state.saved_modes) == 0;
   posix_before_signal_end = terminal_give_back;
-  if (terminal_owner(screen_fd) == TerminalOwner::process) enter_modes();
+  if (terminal_owner(state.screen_fd) == TerminalOwner::process) enter_modes();
 }
 
 // Without modes started (a mirror or input under test) there is no job control to follow.
-bool terminal_held() { return held || watched_fd < 0; }
+bool terminal_held() { return state.held || !state.watching; }
 
 Hold terminal_hold(int stop_signal) {
   if (terminal_held()) return Hold::held;
-  TerminalOwner owner = terminal_owner(watched_fd);
+  TerminalOwner owner = terminal_owner(state.screen_fd);
   if (stop_signal != 0 && owner == TerminalOwner::another_group) {
     posix_calls.kill(0, stop_signal);
-    owner = terminal_owner(watched_fd);
+    owner = terminal_owner(state.screen_fd);
   }
   if (owner == TerminalOwner::nobody) return Hold::gone;
   if (owner != TerminalOwner::process) return Hold::not_held;
@@ -137,20 +130,21 @@ Hold terminal_check_signals() {
   Hold hold = terminal_held() ? Hold::held : Hold::not_held;
   // Stopped by the default action (without console input) the program kept the terminal, and
   // keeps it when it is still in the foreground; anyone may have written on the screen since.
-  if (resumed) {
-    resumed = 0;
-    if (held && terminal_owner(watched_fd) == TerminalOwner::process) {
+  if (state.resumed) {
+    state.resumed = 0;
+    if (state.held && terminal_owner(state.screen_fd) == TerminalOwner::process) {
       keyboard_protocol_resume();
       mirror_repaint();
     } else {
-      held = 0;
+      state.held = 0;
       hold = terminal_hold(0);
     }
   }
-  if (resized) {
-    resized = 0;
+  if (state.resized) {
+    state.resized = 0;
     winsize size = {};
-    if (posix_calls.ioctl(watched_fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0)
+    if (posix_calls.ioctl(state.screen_fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 &&
+        size.ws_row > 0)
       mirror_resize(size.ws_col, size.ws_row);
   }
   return hold;
@@ -160,11 +154,11 @@ Hold terminal_check_signals() {
 // whose foreground group is another's: a background write or mode change would stop the
 // process on its way out, or scribble on the shell's screen.
 void terminal_give_back() {
-  if (!held) return;
-  held = 0;
-  if (terminal_owner(watched_fd) != TerminalOwner::process) return;
+  if (!state.held) return;
+  state.held = 0;
+  if (terminal_owner(state.screen_fd) != TerminalOwner::process) return;
   keyboard_protocol_pop();
   terminal_question_settle();
   mirror_send_exit_sequence();
-  if (mode_fd >= 0) posix_calls.tcsetattr(mode_fd, TCSANOW, &saved_modes);
+  if (state.modes_saved) posix_calls.tcsetattr(state.input_fd, TCSANOW, &state.saved_modes);
 }

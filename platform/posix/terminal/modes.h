@@ -3,11 +3,12 @@
 #pragma once
 
 // Installs the signal handlers that give the terminal back before the process ends or stops,
-// and, when the process is in the terminal's foreground, takes the terminal: input_fd (when not
-// -1) goes into raw mode for console input and is asked the start-up question, with the far
-// corner's position when measure_size. screen_fd is the terminal the screen is mirrored to. A
-// process in the background does this when it takes the terminal.
-void terminal_modes_start(int screen_fd, int input_fd, bool measure_size);
+// takes the snapshot of the input terminal's modes and, when the process is in the terminal's
+// foreground, takes the terminal: the state's input_fd (when not -1) goes into raw mode for
+// console input and is asked the start-up question, with the far corner's position when the
+// state says to measure the size. A process in the background does this when it takes the
+// terminal.
+void terminal_modes_start();
 
 // The program holds the terminal: it may write to it and read keys from it. Without modes
 // started (a mirror or input under test) there is no job control to follow.

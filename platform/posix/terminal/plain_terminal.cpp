@@ -2,13 +2,10 @@
 #include "platform/posix/terminal/plain_terminal.h"
 
 #include "platform/posix/console_model/console_model.h"
+#include "platform/posix/terminal/state.h"
 #include "platform/posix/terminal/terminal.h"
 
-namespace {
-TerminalEncoding encoding;
-}
-
-void plain_terminal_start(TerminalEncoding e) { encoding = e; }
+void plain_terminal_start(TerminalEncoding encoding) { terminal_state.encoding = encoding; }
 
 std::size_t plain_terminal_text(const char* bytes, std::size_t count, char* out) {
   const UINT codepage = GetACP();
@@ -17,8 +14,8 @@ std::size_t plain_terminal_text(const char* bytes, std::size_t count, char* out)
     if (posix_console_control(bytes[i]))
       out[length++] = bytes[i];
     else
-      length +=
-          encode_cell(encoding, codepage_char(codepage, static_cast<BYTE>(bytes[i])), out + length);
+      length += encode_cell(terminal_state.encoding,
+                            codepage_char(codepage, static_cast<BYTE>(bytes[i])), out + length);
   }
   return length;
 }

@@ -12,6 +12,7 @@
 #include "platform/posix/os/os.h"
 #include "platform/posix/terminal/answers.h"
 #include "platform/posix/terminal/keyboard_protocol.h"
+#include "platform/posix/terminal/state.h"
 
 namespace {
 
@@ -23,8 +24,7 @@ constexpr char MEASURE[] =
 // The keyboard flags in force, then the primary device attributes.
 constexpr char QUERY[] = "\x1b[?u\x1b[c";
 
-int input = -1;
-volatile std::sig_atomic_t open_answers = 0;
+TerminalState& state = terminal_state;
 bool size_asked;
 MeasuredSize measured;
 
@@ -56,7 +56,7 @@ class AnswerReader {
 
  private:
   void sort() {
-    while (unsorted_length_ > 0 && open_answers && size_asked) {
+    while (unsorted_length_ > 0 && state.open_answers && size_asked) {
       const TakenAnswer a = terminal_question_take({unsorted_, unsorted_length_}, false);
       if (a.what == Taken::incomplete) return;
       if (a.what == Taken::none)
@@ -85,24 +85,24 @@ class AnswerReader {
 
 }  // namespace
 
-void terminal_question_ask(int input_fd, int screen_fd, bool measure_size) {
-  input = input_fd;
-  size_asked = measure_size;
+void terminal_question_ask() {
+  size_asked = state.measure_size;
   measured = {};
-  open_answers = 1;
-  if (measure_size) posix_write_all(screen_fd, MEASURE, sizeof MEASURE - 1);
-  posix_write_all(screen_fd, QUERY, sizeof QUERY - 1);
+  state.open_answers = 1;
+  if (size_asked) posix_write_all(state.screen_fd, MEASURE, sizeof MEASURE - 1);
+  posix_write_all(state.screen_fd, QUERY, sizeof QUERY - 1);
 }
 
-bool terminal_question_open() { return open_answers; }
+bool terminal_question_open() { return state.open_answers; }
 
 MeasuredSize terminal_question_await_size(std::span<BYTE> typed) {
   AnswerReader reader(typed);
   const long long deadline = now_milliseconds() + ANSWER_MILLISECONDS;
-  for (long long left = ANSWER_MILLISECONDS; left > 0 && size_asked && open_answers;
+  for (long long left = ANSWER_MILLISECONDS; left > 0 && size_asked && state.open_answers;
        left = deadline - now_milliseconds()) {
-    pollfd ready = {input, POLLIN, 0};
-    if (posix_calls.poll(&ready, 1, static_cast<int>(left)) > 0 && !reader.read(input)) break;
+    pollfd ready = {state.input_fd, POLLIN, 0};
+    if (posix_calls.poll(&ready, 1, static_cast<int>(left)) > 0 && !reader.read(state.input_fd))
+      break;
   }
   size_asked = false;  // a position that comes later is a key's
   MeasuredSize size = measured;
@@ -122,13 +122,13 @@ TakenAnswer terminal_question_take(std::span<const BYTE> bytes, bool input_idle)
       measured.rows = static_cast<int>(a.row);
       break;
     case AnswerKind::keyboard_flags: keyboard_protocol_spoken(); break;
-    case AnswerKind::device_attributes: open_answers = 0; break;
+    case AnswerKind::device_attributes: state.open_answers = 0; break;
   }
   return {Taken::answer, a.length};
 }
 
 void terminal_question_settle() {
-  if (!open_answers) return;
-  drop_until_device_attributes(input);
-  open_answers = 0;
+  if (!state.open_answers) return;
+  drop_until_device_attributes(state.input_fd);
+  state.open_answers = 0;
 }

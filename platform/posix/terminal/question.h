@@ -9,8 +9,9 @@
 
 #include "platform/win32.h"
 
-// Sends the question to screen_fd; the answers come on input_fd, which is in raw mode.
-void terminal_question_ask(int input_fd, int screen_fd, bool measure_size);
+// Sends the question to the state's screen_fd, with the far corner's position when it says to
+// measure the size; the answers come on its input_fd, which is in raw mode.
+void terminal_question_ask();
 
 // The answers have not all come yet.
 bool terminal_question_open();

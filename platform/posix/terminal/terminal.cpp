@@ -13,6 +13,7 @@
 #include "platform/posix/terminal/modes.h"
 #include "platform/posix/terminal/plain_terminal.h"
 #include "platform/posix/terminal/question.h"
+#include "platform/posix/terminal/state.h"
 
 namespace {
 
@@ -20,8 +21,7 @@ constexpr int STD_IN = 0, STD_OUT = 1, STD_ERR = 2;
 // Room for keys typed before the terminal has told its size.
 constexpr std::size_t TYPED_AHEAD = 4 * MAX_KEY_SEQUENCE;
 
-int input_fd = -1;
-bool leaving = false;
+TerminalState& state = terminal_state;
 
 struct Size {
   int width = 0, height = 0;
@@ -65,7 +65,7 @@ void attach_plain(bool output, bool error, TerminalEncoding encoding) {
 // The terminal has hung up or fails every read and write: the process ends at once, as a
 // console program whose window is closed. On the way out already, nothing more happens.
 void gone() {
-  if (leaving) return;
+  if (state.leaving) return;
   terminal_leave();
   posix_calls.exit(static_cast<int>(EXIT_TERMINAL_GONE));
 }
@@ -87,9 +87,8 @@ const posix_console::ConsoleWatcher TERMINAL_WATCHER = {mirror_touch, terminal_f
 }  // namespace
 
 void terminal_attach() {
-  static bool done = false;
-  if (done || posix_console::attached()) return;
-  done = true;
+  if (state.attached || posix_console::attached()) return;
+  state.attached = true;
   const bool input = posix_calls.isatty(STD_IN), output = posix_calls.isatty(STD_OUT),
              error = posix_calls.isatty(STD_ERR);
   const int screen_fd = output ? STD_OUT : error ? STD_ERR : -1;
@@ -100,7 +99,11 @@ void terminal_attach() {
   // input then stays a character device read a line at a time, echoed by the terminal.
   const bool keys = input && output;
   Size size = told_size(screen_fd);
-  terminal_modes_start(screen_fd, keys ? STD_IN : -1, size.width == 0);
+  state.screen_fd = screen_fd;
+  state.input_fd = keys ? STD_IN : -1;
+  state.encoding = encoding;
+  state.measure_size = size.width == 0;
+  terminal_modes_start();
   BYTE typed[TYPED_AHEAD];
   MeasuredSize measured;
   if (keys && terminal_held()) {
@@ -109,10 +112,7 @@ void terminal_attach() {
   }
   if (!posix_console::attach_model(settings_for(size), {keys, output, error})) return;
   terminal_mirror_start(screen_fd, encoding);
-  if (keys) {
-    input_fd = STD_IN;
-    terminal_input_start(STD_IN, encoding, {typed, measured.typed});
-  }
+  if (keys) terminal_input_start(STD_IN, encoding, {typed, measured.typed});
 }
 
 void terminal_mirror_start(int fd, TerminalEncoding encoding) {
@@ -124,7 +124,7 @@ void terminal_mirror_start(int fd, TerminalEncoding encoding) {
 // would stop it for a write; on its way out it shows nothing more.
 void terminal_flush() {
   Hold hold = terminal_check_signals();
-  if (hold == Hold::not_held && !leaving && mirror_changed()) hold = terminal_hold(SIGTTOU);
+  if (hold == Hold::not_held && !state.leaving && mirror_changed()) hold = terminal_hold(SIGTTOU);
   if (hold == Hold::gone) return gone();
   if (hold == Hold::held && !mirror_flush()) gone();
 }
@@ -136,10 +136,10 @@ void terminal_flush() {
 bool terminal_wait(DWORD milliseconds) {
   constexpr DWORD TIMER_TICK_MILLISECONDS = 16;
   terminal_flush();
-  if (input_fd < 0) return false;
+  if (!state.reading) return false;
   const DWORD pause =
       milliseconds > TIMER_TICK_MILLISECONDS ? milliseconds : TIMER_TICK_MILLISECONDS;
-  pollfd ready = {input_fd, POLLIN, 0};
+  pollfd ready = {state.input_fd, POLLIN, 0};
   const nfds_t watched = terminal_held() ? 1 : 0;
   if (posix_calls.poll(&ready, watched, static_cast<int>(pause)) > 0) {
     if (ready.revents & (POLLHUP | POLLERR | POLLNVAL)) gone();
@@ -149,7 +149,7 @@ bool terminal_wait(DWORD milliseconds) {
 }
 
 void terminal_leave() {
-  leaving = true;
+  state.leaving = true;
   terminal_flush();
   if (terminal_held()) {
     keyboard_protocol_leave();
