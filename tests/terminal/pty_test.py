@@ -142,6 +142,39 @@ class SilentTerminal(PtyTest):
         self.assertEqual(program.status(), -signal.SIGINT)
 
 
+class Sizes(PtyTest):
+    """Every size a terminal can tell or its answer can report gives a console that holds it,
+    clamped where it must be, and the dialogue runs on it."""
+    # rows and columns the terminal tells, the size report it answers with (told 0 x 0), and
+    # whether the result stays to be seen: on a row wide enough, which the last line end leaves
+    CASES = [
+        (40000, 20, None, True),
+        (65535, 1, None, False),
+        (1, 65535, None, False),
+        (65535, 65535, None, True),
+        (0, 0, b"\x1b[40000;20R", True),
+        (0, 0, b"\x1b[65535;1R", False),
+        (0, 0, b"\x1b[1;65535R", False),
+        (0, 0, b"\x1b[99999999999;99999999999R", True),
+    ]
+
+    def test_the_dialogue_runs_at_every_size(self):
+        for rows, columns, report, result_fits in self.CASES:
+            with self.subTest(rows=rows, columns=columns, report=report):
+                program = self.start(rows=rows, columns=columns)
+                program.read_until_contains(DEVICE_ATTRIBUTES)
+                program.send((report or b"") + CLASSIC_ANSWER + b"2 3\r\r")
+                # the screen of thousands of rows is read as it comes, so that no write waits
+                program.read_until(lambda _: program.process.poll() is not None, "the end")
+                self.assertEqual(program.status(), 0)
+                self.assertEqual(program.modes(), program.before)
+                program.drain()
+                shown = program.output.decode("utf-8")  # never a byte of code page 866
+                self.assertFalse([c for c in shown if "\x80" <= c <= "\x9f"], "C1 controls")
+                if result_fits:
+                    self.assertIn(RESULT + "6.0000", shown)
+
+
 class Hangup(PtyTest):
     def test_a_hangup_ends_the_program_whether_sighup_is_ignored_or_not(self):
         for ignored, expected in ((True, EXIT_TERMINAL_GONE), (False, -signal.SIGHUP)):

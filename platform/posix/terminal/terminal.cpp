@@ -2,8 +2,10 @@
 // waiting on its input and leaving it at the end.
 #include "platform/posix/terminal/terminal.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "platform/posix/console_model/console_model.h"
 #include "platform/posix/os/os.h"
@@ -34,14 +36,16 @@ Size told_size(int fd) {
   return {size.ws_col, size.ws_row};
 }
 
-// The screen buffer and the window are the terminal's size, as far as the console holds it.
+// The screen buffer and the window are the terminal's size, as far as the console holds it:
+// each side within a SHORT, whatever a terminal tells or reports (up to 65,535 each way), and
+// the rows within the cells at that width.
 posix_console::Settings settings_for(Size size) {
-  constexpr int MOST_COLUMNS = 0x7FFF;
+  constexpr int MOST_A_SIDE = std::numeric_limits<SHORT>::max();
   int width = posix_console::DEFAULT_WIDTH, height = posix_console::DEFAULT_HEIGHT;
   if (size.width > 0 && size.height > 0) {
-    width = size.width < MOST_COLUMNS ? size.width : MOST_COLUMNS;
+    width = std::min(size.width, MOST_A_SIDE);
     const int most_rows = static_cast<int>(posix_console::MAX_CELLS / width);
-    height = size.height < most_rows ? size.height : most_rows;
+    height = std::min({size.height, most_rows, MOST_A_SIDE});
   }
   return {.width = static_cast<SHORT>(width),
           .height = static_cast<SHORT>(height),
