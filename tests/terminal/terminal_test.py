@@ -10,6 +10,7 @@ import sys
 import unittest
 
 from pane import BACK, Pane, product_pane
+from run_product import FILLER_LINES
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from dialogue_texts import PROMPT1, PROMPT2, RESULT, RESULT_BYTES  # noqa: E402
@@ -214,6 +215,18 @@ class Screen(ProductTest):
         pane.wait_line(6, BACK)
         shell = pane.tmux("capture-pane", "-p", "-e").split("\n")[5]
         self.assertEqual(sgr_parameters(shell) - {"0", "39", "49"}, set(), "nothing leaks out")
+
+    def test_the_earlier_screen_goes_into_the_history_whole(self):
+        pane = self.start()
+        pane.wait_screen([PROMPT1])
+        history = pane.tmux("capture-pane", "-p", "-S", "-", "-E", "-1").split("\n")
+        self.assertEqual([line.rstrip() for line in history if line.startswith("old line")],
+                         [f"old line {i} of what the terminal showed before"
+                          for i in range(FILLER_LINES)])
+        pane.keys("2", "Space", "3", "Enter")
+        pane.wait_screen([PROMPT1, "2 3", PROMPT2, RESULT + "6.0000"])
+        pane.keys("Enter")
+        self.ends_normally(pane)
 
     def test_copied_rows_are_the_windows_rows(self):
         # Long lines that the terminal wrapped leave marks that would join the rows they were on.

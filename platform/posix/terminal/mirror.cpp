@@ -1,7 +1,8 @@
 // The mirror: the console's cells and cursor shown on the terminal. What the terminal shows is
 // remembered per cell, so a flush sends only the cells that differ, batched into one write, and
 // places every character by explicit cursor addressing: the terminal's own wrapping and
-// scrolling never come into play.
+// scrolling never come into play, but for the line feeds that take the earlier screen into the
+// terminal's history at the first paint.
 #include "platform/posix/terminal/mirror.h"
 
 #include <csignal>
@@ -32,6 +33,7 @@ int drawn_attribute = NOT_KNOWN;           // the colours the terminal draws wit
 // Until the program draws or moves the cursor, the terminal's cursor stays where it was.
 bool cursor_owned;
 COORD start_cursor;
+bool earlier_screen_kept;  // what the terminal showed before has gone into its history
 
 using posix_console::DEFAULT_ATTRIBUTE;
 
@@ -98,7 +100,17 @@ char* cursor_to(char* text, int x, int y) {
   return text;
 }
 
+// Before the program's first move, what the terminal shows goes up into its history, as the
+// terminal's own scrolling takes it there: a line feed for each row of the window, from the row
+// the shell left the cursor on, takes up every row to that one and no blank row below it. The
+// rows scrolled in are new, with no wrap mark from earlier text to join them when copied.
+void keep_earlier_screen() {
+  earlier_screen_kept = true;
+  for (int row = 0; row < visible_height; ++row) put("\n", 1);
+}
+
 void move_to(int x, int y) {
+  if (!earlier_screen_kept) keep_earlier_screen();
   if (x == at_x && y == at_y) return;
   char text[SEQUENCE_SIZE];
   put(text, static_cast<std::size_t>(cursor_to(text, x, y) - text));
@@ -205,6 +217,7 @@ void mirror_start(int fd, TerminalEncoding encoding) {
   state.encoding = encoding;
   exit_length[0] = exit_length[1] = 0;
   cursor_owned = false;
+  earlier_screen_kept = false;
   start_cursor = posix_console::cursor();
   const COORD size = posix_console::size();
   mirror_resize(size.X, size.Y);
