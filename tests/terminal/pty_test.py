@@ -175,6 +175,33 @@ class Sizes(PtyTest):
                     self.assertIn(RESULT + "6.0000", shown)
 
 
+class ForeignSequences(PtyTest):
+    """What stands for no key, sent among the keys, is dropped whole: none of its bytes is typed."""
+    CASES = [
+        ("a sequence of 20,000 bytes", b"\x1b[" + b"1;" * 10000 + b"u"),
+        ("a position with minus signs", b"\x1b[-1;-1R"),
+        ("an intermediate before a parameter", b"\x1b[ 1x"),
+        ("a colour answer", b"\x1b]11;rgb:0000/0000/0000\x1b\\"),
+        ("a DCS answer", b"\x1bP1$r0m\x1b\\"),
+        ("a title ended by BEL", b"\x1b]2;2 3\r\x07"),
+        ("an 8-bit OSC", b"\x9d0;title\x9c"),
+        ("an 8-bit CSI", b"\x9b1;5A"),
+    ]
+
+    def test_the_dialogue_goes_on_as_if_nothing_had_come(self):
+        for name, sequence in self.CASES:
+            with self.subTest(name):
+                program = self.start()
+                program.read_until_contains(DEVICE_ATTRIBUTES)
+                program.send(CLASSIC_ANSWER)
+                program.wait_line(1, PROMPT1)
+                program.send(sequence + b"2 3\r")
+                program.wait_screen([PROMPT1, "2 3", PROMPT2, RESULT + "6.0000"])
+                program.send(b"\r")
+                self.assertEqual(program.status(), 0)
+                self.assertEqual(program.modes(), program.before)
+
+
 class Hangup(PtyTest):
     def test_a_hangup_ends_the_program_whether_sighup_is_ignored_or_not(self):
         for ignored, expected in ((True, EXIT_TERMINAL_GONE), (False, -signal.SIGHUP)):
