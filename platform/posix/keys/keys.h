@@ -1,7 +1,6 @@
 // Keys: terminal input bytes as console key events (the classic terminal sequences, UTF-8 or a
 // single-byte set, the progressive keyboard protocol), decoded by pure functions that know a PC
-// keyboard's layout; the caller keeps what is not decoded yet. Also the control sequence grammar
-// that the terminal's answers share with its keys.
+// keyboard's layout; the caller keeps what is not decoded yet.
 #pragma once
 
 #include <cstddef>
@@ -65,31 +64,3 @@ inline constexpr std::size_t MAX_KEY_SEQUENCE = 64;
 // to their final byte or terminator.
 DecodeResult decode_key(std::span<const BYTE> bytes, bool input_idle, TerminalCharset charset,
                         Dropping dropping);
-
-// Control sequences (ESC [ ... or ESC O ...) by the ECMA-48 grammar.
-enum class Extent {
-  complete,    // length bytes, up to and including the final byte
-  incomplete,  // every byte so far may belong to it; the final byte has not come
-  malformed,   // length bytes up to and including the final, with a parameter byte out of order
-  broken,      // a byte that no sequence holds (a control, DEL, beyond ASCII) ends it; length
-               // bytes come before it
-};
-
-struct SequenceExtent {
-  Extent kind;
-  std::size_t length;
-};
-
-// The extent of the sequence whose parameter bytes begin at bytes[start]: parameter bytes
-// 0x30-0x3F, then intermediate bytes 0x20-0x2F, then one final byte 0x40-0x7E; parameter bytes
-// after an intermediate make it malformed, not shorter.
-SequenceExtent sequence_extent(std::span<const BYTE> bytes, std::size_t start);
-
-// The parameters of a key sequence: fields split by ';', each of parts split by ':'.
-struct Parameters {
-  static constexpr std::size_t FIELDS = 3, PARTS = 3;
-  std::uint32_t value[FIELDS][PARTS] = {};  // 0 where absent; later fields and parts are ignored
-};
-
-// The parameters in text, or nullopt when it holds anything but digits, ';' and ':'.
-std::optional<Parameters> parse_parameters(std::span<const BYTE> text);

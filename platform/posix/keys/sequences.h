@@ -7,6 +7,7 @@
 #include <span>
 
 #include "platform/posix/keys/keys.h"
+#include "platform/posix/keys/sequence_grammar.h"
 
 // The bytes begin with ESC [ or ESC O: the key that the sequence stands for, a drop, or
 // need_more while it is not complete.
@@ -17,10 +18,6 @@ DWORD modifier_state(std::uint32_t modifiers);
 
 // The key of the progressive protocol's CSI code u, or nullopt for a code with no console key.
 std::optional<DecodedKey> protocol_key(std::uint32_t code, DWORD state, KeyStroke stroke);
-
-// The bytes of a sequence before its final byte (0x40-0x7E): parameters and intermediates.
-inline bool is_sequence_body(BYTE b) { return b >= 0x20 && b <= 0x3F; }
-inline bool is_final(BYTE b) { return b >= 0x40 && b <= 0x7E; }
 
 // ESC and this byte begin a control string: DCS, SOS, OSC, PM or APC.
 bool begins_control_string(BYTE after_esc);

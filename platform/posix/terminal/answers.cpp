@@ -7,7 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/posix/keys/sequences.h"
+#include "platform/posix/keys/keys.h"
+#include "platform/posix/keys/sequence_grammar.h"
 #include "platform/posix/os/os.h"
 
 TerminalAnswer parse_terminal_answer(std::span<const BYTE> bytes) {
