@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "textio/real_text.h"
+#include "realtext/real_text.h"
 
 namespace {
 

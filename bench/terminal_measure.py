@@ -18,20 +18,22 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
                                 "support"))
 from dialogue_texts import PROMPT1  # noqa: E402
+from waiting import wait_for  # noqa: E402
 
 LINE_BYTES = 254
 PROMPT_END = PROMPT1[-1].encode("utf-8")  # as the terminal is sent it
 
 
-def read_until(fd, marker, timeout=10):
-    seen = b""
-    deadline = time.monotonic() + timeout
-    while marker not in seen:
-        ready, _, _ = select.select([fd], [], [], max(0, deadline - time.monotonic()))
-        if not ready:
-            raise TimeoutError(f"no {marker!r} in {seen!r}")
-        seen += os.read(fd, 4096)
-    return seen
+def read_until(fd, marker, seconds=10):
+    """Reads the terminal until marker comes; gives what was read."""
+    seen = [b""]
+
+    def read_some(left):
+        if select.select([fd], [], [], left)[0]:
+            seen[0] += os.read(fd, 4096)
+
+    wait_for(lambda: marker in seen[0], repr(marker), lambda: repr(seen[0]), seconds, read_some)
+    return seen[0]
 
 
 def cpu_seconds(pid):

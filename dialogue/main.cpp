@@ -2,7 +2,7 @@
 #include "console/crt.h"
 #include "dialogue/dialogue.h"
 #include "lifecycle/lifecycle.h"
-#include "textio/real_text.h"
+#include "realtext/real_text.h"
 #include "textio/textrec.h"
 
 namespace product {

@@ -9,7 +9,7 @@
 
 #include "fuzz/check.h"
 #include "fuzz/fpu.h"
-#include "textio/real_text.h"
+#include "realtext/real_text.h"
 
 namespace {
 

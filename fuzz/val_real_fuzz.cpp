@@ -10,7 +10,7 @@
 
 #include "fuzz/check.h"
 #include "fuzz/fpu.h"
-#include "textio/real_text.h"
+#include "realtext/real_text.h"
 
 namespace {
 

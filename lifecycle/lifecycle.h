@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "platform/win32.h"
-#include "textio/shortstring.h"
+#include "realtext/shortstring.h"
 #include "textio/textrec.h"
 
 namespace product {

@@ -1,13 +1,14 @@
 // Whole runs of the program in child processes with one fault injected into a read or a write,
 // the faulty call moved on one call at a time until the run no longer reaches it.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "dialogue/dialogue.h"
+#include "support/child_process.h"
 #include "support/faults.h"
 #include "support/reading_model.h"
 #include "support/report.h"
@@ -60,9 +61,8 @@ const char* const kInputs[] = {
     "0.1\r0.2\r\r",
 };
 
-struct Outcome {
+struct Outcome : child::Ending {
   std::string out;
-  int exit_code = -1;
   bool reached = false;
   int read_calls = 0;
 };
@@ -95,20 +95,8 @@ void plan(InjectedCalls& calls, const Row& row, int nth) {
 
 // The whole program in a child, over pipes; nth 0 injects nothing.
 Outcome run(const std::string& input, bool one_byte_reads, const Row* row, int nth) {
-  int in[2], out[2], side[2];
-  if (pipe(in) != 0 || pipe(out) != 0 || pipe(side) != 0) return {};
-  if (::write(in[1], input.data(), input.size()) != static_cast<ssize_t>(input.size())) return {};
-  close(in[1]);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    close(in[0]);
-    close(out[0]);
-    close(out[1]);
-    close(side[0]);
-    report_fd = side[1];
-    alarm(10);
+  child::Process program({.side = true}, [&](int side) {
+    report_fd = side;
     support::reset_system_state();
     InjectedCalls calls;
     child_calls = &calls;
@@ -119,23 +107,19 @@ Outcome run(const std::string& input, bool one_byte_reads, const Row* row, int n
       plan(calls, *row, nth);
     }
     product::mainCRTStartup(product::INITFINAL, product::main);
-  }
-  close(in[0]);
-  close(out[1]);
-  close(side[1]);
+  });
+  program.feed(input);
+  program.close_input();
   Outcome o;
-  char buffer[4096];
-  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) o.out.append(buffer, n);
+  o.out = program.output();
+  const std::string sent = program.side();
   Report r{};
-  if (read(side[0], &r, sizeof r) == sizeof r) {
+  if (sent.size() == sizeof r) {
+    std::memcpy(&r, sent.data(), sizeof r);
     o.reached = r.reached;
     o.read_calls = r.read_calls;
   }
-  close(out[0]);
-  close(side[0]);
-  int status;
-  waitpid(pid, &status, 0);
-  o.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  program.wait(o);
   return o;
 }
 

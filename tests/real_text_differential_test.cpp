@@ -12,10 +12,10 @@
 
 #include "lifecycle/lifecycle.h"
 #include "lifecycle/x87.h"
+#include "realtext/exact.h"
+#include "realtext/extended.h"
+#include "realtext/real_text.h"
 #include "reference/x87_real_text.h"
-#include "textio/exact.h"
-#include "textio/extended.h"
-#include "textio/real_text.h"
 
 namespace {
 

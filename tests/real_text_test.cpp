@@ -1,6 +1,6 @@
 // Number text: worked values of both forms of STR_REAL and of VAL_REAL's grammar, and the
 // rounding boundaries that a one-step change in the algorithms would move.
-#include "textio/real_text.h"
+#include "realtext/real_text.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 
 #include "lifecycle/lifecycle.h"
 #include "lifecycle/x87.h"
-#include "textio/extended.h"
+#include "realtext/extended.h"
 
 namespace {
 

@@ -2,7 +2,9 @@
 // at any point, characters turned into bytes of the input code page, and a full queue that
 // holds keys back instead of losing them.
 #include <gtest/gtest.h>
+#include <poll.h>
 
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -16,6 +18,16 @@
 namespace {
 
 std::deque<std::string> reads;  // what each read call gives; an empty queue means nothing yet
+
+// The terminal has a byte to read when the script holds one.
+int scripted_poll(pollfd* fds, nfds_t count, int) {
+  int ready = 0;
+  for (nfds_t i = 0; i < count; ++i) {
+    fds[i].revents = fds[i].fd == 0 && !reads.empty() ? POLLIN : 0;
+    ready += fds[i].revents ? 1 : 0;
+  }
+  return ready;
+}
 
 ssize_t scripted_read(int, void* buffer, size_t n) {
   if (reads.empty()) return 0;
@@ -45,6 +57,7 @@ class TerminalInput : public ::testing::Test {
     ASSERT_TRUE(posix_console::attach_model({}));
     reads.clear();
     posix_calls.read = scripted_read;
+    posix_calls.poll = scripted_poll;
     terminal_input_start(0, encoding);
   }
   void TearDown() override {
@@ -59,13 +72,18 @@ class TerminalInput : public ::testing::Test {
     terminal_take_input();
   }
 
-  static std::vector<Event> events() {
+  // The events the console reads, at most most of them, as a console does: the terminal's input
+  // is taken whenever no event is waiting.
+  static std::vector<Event> events(std::size_t most = SIZE_MAX) {
     std::vector<Event> got;
     INPUT_RECORD r;
     DWORD n;
-    while (ReadConsoleInputA(GetStdHandle(STD_INPUT_HANDLE), &r, 1, &n) && n == 1)
+    while (got.size() < most) {
+      if (posix_console::pending_events() == 0) terminal_take_input();
+      if (!ReadConsoleInputA(GetStdHandle(STD_INPUT_HANDLE), &r, 1, &n) || n != 1) break;
       got.push_back({r.Event.KeyEvent.bKeyDown != 0, r.Event.KeyEvent.wVirtualKeyCode,
                      static_cast<unsigned char>(r.Event.KeyEvent.uChar.AsciiChar)});
+    }
     return got;
   }
 };
@@ -213,6 +231,7 @@ TEST_F(TerminalInput, BytesReadBeforeTheStartComeFirstAndSequencesGoOnAcrossThem
   ASSERT_TRUE(posix_console::attach_model({}));
   reads.clear();
   posix_calls.read = scripted_read;
+  posix_calls.poll = scripted_poll;
   const BYTE typed[] = {'1', 0x1B, '['};
   terminal_input_start(0, {.utf8 = true}, typed);
   arrive("A2");
@@ -232,11 +251,34 @@ TEST_F(TerminalInput, AFullQueueHoldsKeysBackInOrder) {
     ASSERT_TRUE(posix_console::push_event(filler));
   arrive("45");
   EXPECT_EQ(posix_console::pending_events(), posix_console::QUEUE_SIZE - 1) << "no room for both";
-  events();
-  terminal_take_input();
-  EXPECT_EQ(events(),
-            (std::vector<Event>{
-                {true, '4', '4'}, {false, '4', '4'}, {true, '5', '5'}, {false, '5', '5'}}));
+  std::vector<Event> expected(posix_console::QUEUE_SIZE - 1, Event{false, 0, 0});
+  expected.insert(expected.end(),
+                  {{true, '4', '4'}, {false, '4', '4'}, {true, '5', '5'}, {false, '5', '5'}});
+  EXPECT_EQ(events(), expected);
+}
+
+// The bytes after the key that the console takes last stay with the terminal, for whoever reads
+// it next: the shell, after the program's final Enter.
+TEST_F(TerminalInput, NoBytePastTheKeyTheConsoleTakesIsRead) {
+  struct Case {
+    const char* name;
+    std::string sent;
+    std::size_t events;  // the events the console takes
+    std::string unread;
+  } cases[] = {
+      {"a pasted line after Enter", "2\rls\r", 4, "ls\r"},
+      {"a sequence after a character", "7\x1b[A", 2, "\x1b[A"},
+      {"a character after a sequence", "\x1b[D8", 2, "8"},
+      {"a character after a UTF-8 one", "\xd1\x80x", 2, "x"},
+  };
+  for (const Case& c : cases) {
+    start({.utf8 = true});
+    arrive(c.sent);
+    EXPECT_EQ(events(c.events).size(), c.events) << c.name;
+    std::string unread;
+    for (const std::string& r : reads) unread += r;
+    EXPECT_EQ(unread, c.unread) << c.name;
+  }
 }
 
 }  // namespace

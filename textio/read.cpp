@@ -1,6 +1,6 @@
 // Reading from an input stream: number tokens, ends of reads and ends of lines.
 #include "platform/control_bytes.h"
-#include "textio/real_text.h"
+#include "realtext/real_text.h"
 #include "textio/textrec.h"
 
 namespace product {

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "platform/win32.h"
-#include "textio/shortstring.h"
+#include "realtext/shortstring.h"
 
 namespace product {
 

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "platform/control_bytes.h"
+#include "realtext/real_text.h"
 #include "textio/decimal.h"
-#include "textio/real_text.h"
 #include "textio/textrec.h"
 
 namespace product {

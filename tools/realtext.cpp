@@ -13,7 +13,7 @@
 
 #include "lifecycle/lifecycle.h"
 #include "lifecycle/x87.h"
-#include "textio/real_text.h"
+#include "realtext/real_text.h"
 
 namespace {
 

@@ -9,11 +9,11 @@ import socket
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from dialogue_texts import PROMPT1_READ, PROMPT2_READ, RESULT_READ  # noqa: E402
+from waiting import wait_reading  # noqa: E402
 
 PRODUCT = None
 RUN_SECONDS = 30
@@ -82,7 +82,7 @@ class Input(unittest.TestCase):
                 theirs.close()
                 ours.sendall(b"2 3\n")
                 result = (RESULT_READ + "6.0000").encode("cp866")
-                wait_reading(program.pid, 0, lambda: result in read_file(out))
+                wait_reading(program.pid, 0, lambda: result in read_file(out), RUN_SECONDS)
                 ours.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, b"\x01\0\0\0\0\0\0\0")
                 ours.close()
                 code = program.wait(timeout=RUN_SECONDS)
@@ -94,19 +94,6 @@ class Input(unittest.TestCase):
 def read_file(f):
     f.seek(0)
     return f.read()
-
-
-def wait_reading(pid, fd, ready):
-    """Waits until ready() holds and the process is blocked in a read of fd."""
-    READ = 0  # the system call's number on x86-64
-    deadline = time.monotonic() + RUN_SECONDS
-    while time.monotonic() < deadline:
-        with open(f"/proc/{pid}/syscall") as f:
-            fields = f.read().split()
-        if ready() and fields[:2] == [str(READ), hex(fd)]:
-            return
-        time.sleep(0.01)
-    raise AssertionError(f"the program did not wait in a read of {fd}")
 
 
 if __name__ == "__main__":

@@ -6,14 +6,7 @@ cpack=$1 config=$2 scratch=$3 page=$4
 status=0
 fail() { printf '%s\n' "$*"; status=1; }
 
-rm -rf "$scratch" && mkdir -p "$scratch" || exit 1
-if ! "$cpack" -G DEB --config "$config" -B "$scratch" >"$scratch/cpack.log" 2>&1; then
-  cat "$scratch/cpack.log"
-  exit 1
-fi
-set -- "$scratch"/*.deb
-[ $# -eq 1 ] && [ -f "$1" ] || { echo "expected one package, found: $*"; exit 1; }
-deb=$1
+deb=$(sh "$(dirname "$0")/pack.sh" "$cpack" "$config" "$scratch" 2>&1) || { echo "$deb"; exit 1; }
 
 files=$(dpkg-deb -c "$deb" | awk '{ print $6 }' | grep -v '/$')
 [ "$files" = "./usr/bin/product

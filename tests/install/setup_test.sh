@@ -1,7 +1,9 @@
 #!/bin/sh
 # The set-up script against stubbed package and locale tools: with everything there it prints
-# nothing and installs nothing; as root it installs exactly what is missing; as another user it
-# names the command to run in one line and changes nothing.
+# nothing and installs nothing; as root it installs exactly what is missing (a package whose
+# configuration files alone are left counts as missing; a missing locale alone is made without
+# touching the packages); as another user it names the command to run in one line and changes
+# nothing.
 set -u
 setup=$1
 scratch=$(mktemp -d) || exit 1
@@ -11,12 +13,15 @@ fail() { printf '%s\n' "$*"; status=1; }
 
 # The stubs answer from files in the scratch folder and record what they are asked to do.
 mkdir "$scratch/bin"
+# The installed file has a line a package dpkg knows: its name, with =STATE after it when its
+# state is not "installed" (such as config-files, for a package removed but not purged).
 cat >"$scratch/bin/dpkg-query" <<'STUB'
 #!/bin/sh
 for package; do
   case $package in -*) continue ;; esac
   case $package in *:*) name=$package ;; *) name=$package:amd64 ;; esac
-  grep -qx "$package" "$STUB/installed" && echo "$name installed"
+  awk -F= -v package="$package" -v name="$name" \
+    '$1 == package { print name, (NF > 1 ? $2 : "installed") }' "$STUB/installed"
 done
 exit 0
 STUB
@@ -70,24 +75,38 @@ run() {
   STUB=$scratch PATH="$scratch/bin:$PATH" sh "$setup" >"$scratch/out" 2>&1
 }
 
+# did WHAT EXPECTED: the run as root ended well, printed nothing and did exactly EXPECTED.
+did() {
+  [ $code -eq 0 ] || fail "$1: exit status $code: $(cat "$scratch/out")"
+  [ ! -s "$scratch/out" ] || fail "$1, it printed: $(cat "$scratch/out")"
+  [ "$(cat "$scratch/log")" = "$2" ] || fail "$1, it did:
+$(cat "$scratch/log")
+expected:
+$2"
+}
+
 run 0 "$all_packages" "$all_locales" "i386"
 code=$?
-[ $code -eq 0 ] || fail "everything there: exit status $code"
-[ ! -s "$scratch/out" ] || fail "everything there, it printed: $(cat "$scratch/out")"
-[ ! -s "$scratch/log" ] || fail "everything there, it did: $(cat "$scratch/log")"
+did "everything there" ""
 
 missing_some=$(printf '%s\n' $all_packages | grep -vx -e tmux -e wine32:i386 -e lintian)
 run 0 "$missing_some" "$(printf '%s\n' "$all_locales" | grep -v koi8r)" ""
 code=$?
-[ $code -eq 0 ] || fail "as root: exit status $code: $(cat "$scratch/out")"
-expected="dpkg --add-architecture i386
+did "as root" "dpkg --add-architecture i386
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends lintian wine32:i386 tmux
 localedef -i ru_RU -f KOI8-R ru_RU.KOI8-R"
-[ "$(cat "$scratch/log")" = "$expected" ] || fail "as root it did:
-$(cat "$scratch/log")
-expected:
-$expected"
+
+run 0 "$all_packages" "$(printf '%s\n' "$all_locales" | grep -v ibm866)" "i386"
+code=$?
+did "as root with every package there and one locale missing" \
+  "localedef -i ru_RU -f IBM866 ru_RU.IBM866"
+
+removed=$(printf '%s\n' $all_packages | sed 's/^tmux$/tmux=config-files/')
+run 0 "$removed" "$all_locales" "i386"
+code=$?
+did "as root with a package's configuration files alone left" "apt-get update -qq
+apt-get install -y -qq --no-install-recommends tmux"
 
 run 1000 "$missing_some" "$all_locales" "i386"
 code=$?

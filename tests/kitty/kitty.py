@@ -6,9 +6,13 @@ import os
 import select
 import shutil
 import subprocess
+import sys
 import time
 
-WAIT_SECONDS = 30
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from waiting import WAIT_SECONDS, WaitFailed, wait_for  # noqa: E402
+
+# Each look at the screen is a remote-control command of its own: look less often than a pane.
 POLL_SECONDS = 0.05
 COMMAND_SECONDS = 10
 
@@ -41,17 +45,22 @@ class Display:
                 [xvfb, "-displayfd", str(ready_write), "-screen", "0", "1024x768x24",
                  "-nolisten", "tcp"], pass_fds=[ready_write], stdout=log, stderr=log)
         os.close(ready_write)
-        answer = b""
-        deadline = time.monotonic() + WAIT_SECONDS
-        while not answer.endswith(b"\n"):
-            left = deadline - time.monotonic()
-            if left <= 0 or not select.select([ready_read], [], [], left)[0]:
-                break
-            chunk = os.read(ready_read, 16)
-            if not chunk:
-                break
-            answer += chunk
-        os.close(ready_read)
+        answer = [b""]  # what Xvfb wrote; None once it closed the pipe
+
+        def read_some(left):
+            if select.select([ready_read], [], [], left)[0]:
+                chunk = os.read(ready_read, 16)
+                answer[0] = answer[0] + chunk if chunk else None
+
+        try:
+            wait_for(lambda: answer[0] is None or answer[0].endswith(b"\n"),
+                     "Xvfb's display number", lambda: repr(answer[0]), between=read_some)
+        except WaitFailed:
+            self.close()
+            raise
+        finally:
+            os.close(ready_read)
+        answer = answer[0] or b""
         if not answer.strip().isdigit():
             self.close()
             raise Failure("no X display server came up (Xvfb): " + read(log_path))
@@ -104,30 +113,27 @@ class Kitty:
             lines.pop()
         return lines
 
-    def wait(self, what, check):
-        """Polls until check() gives a true value and gives it; fails with what after the bound."""
-        deadline = time.monotonic() + WAIT_SECONDS
-        while True:
+    def wait(self, check, what):
+        """Waits until check() gives a true value and gives it; fails at once if kitty ends."""
+        def checked():
             ended = self.process.poll() is not None  # before the check, which it may satisfy
             result = check()
-            if result:
-                return result
-            if ended:
-                raise Failure(f"kitty ended while waiting for {what}:\n" + read(self.log_path))
-            if time.monotonic() > deadline:
-                raise Failure(f"waited {WAIT_SECONDS} s in vain for {what}; the screen:\n"
-                              + self.screen())
-            time.sleep(POLL_SECONDS)
+            if not result and ended:
+                raise WaitFailed(f"kitty ended while waiting for {what}:\n" + read(self.log_path))
+            return result
 
-    def wait_lines(self, what, expected):
+        return wait_for(checked, what, lambda: "the screen\n" + self.screen(),
+                        between=lambda left: time.sleep(min(POLL_SECONDS, left)))
+
+    def wait_lines(self, expected, what):
         """Waits until the screen shows exactly the lines expected."""
-        self.wait(what, lambda: self.lines() == expected)
+        self.wait(lambda: self.lines() == expected, what)
 
     def focus(self):
         def window():
             found = self.run(self.xdotool, "search", "--class", self.CLASS)
             return found.stdout.split()[0] if found.returncode == 0 and found.stdout else None
-        self.run(self.xdotool, "windowfocus", "--sync", self.wait("kitty's window", window))
+        self.run(self.xdotool, "windowfocus", "--sync", self.wait(window, "kitty's window"))
 
     def keys(self, *args):
         done = self.run(self.xdotool, *args)

@@ -37,16 +37,16 @@ class KittyTest(unittest.TestCase):
 class AltKeypad(KittyTest):
     def test_alt_keypad_numbers_type_their_bytes(self):
         kitty, directory = self.start(["sh", "-c", '"$1"; echo $? > status', "sh", PRODUCT])
-        kitty.wait_lines("the first prompt", [PROMPT1])
+        kitty.wait_lines([PROMPT1], "the first prompt")
         kitty.alt_keypad("50")  # "2"
         kitty.keys("key", "Return", "key", "3", "key", "Return")
-        kitty.wait_lines("the product", [PROMPT1, "2", PROMPT2, "3", RESULT + "6.0000"])
+        kitty.wait_lines([PROMPT1, "2", PROMPT2, "3", RESULT + "6.0000"], "the product")
         kitty.alt_keypad("128")
-        kitty.wait_lines("the echo of byte 128",
-                         [PROMPT1, "2", PROMPT2, "3", RESULT + "6.0000", BYTE_128])
+        kitty.wait_lines([PROMPT1, "2", PROMPT2, "3", RESULT + "6.0000", BYTE_128],
+                         "the echo of byte 128")
         kitty.keys("key", "Return")
         status = os.path.join(directory, "status")
-        kitty.wait("the program's end", lambda: os.path.exists(status) and read(status).strip())
+        kitty.wait(lambda: os.path.exists(status) and read(status).strip(), "the program's end")
         self.assertEqual(read(status).strip(), "0")
 
 
@@ -56,15 +56,14 @@ class EarlierScreen(KittyTest):
         long_line = "A" * LONG_LINE
         kitty, directory = self.start(
             ["sh", "-c", f'printf {long_line}; "$1"; echo $? > status', "sh", PRODUCT])
-        kitty.wait_lines("the first prompt", [PROMPT1])
+        kitty.wait_lines([PROMPT1], "the first prompt")
         self.assertIn(long_line, kitty.screen("all").splitlines(), "the history keeps it whole")
         kitty.type("2 3")
         kitty.keys("key", "Return")
-        kitty.wait_lines("the product, a row a line",
-                         [PROMPT1, "2 3", PROMPT2, RESULT + "6.0000"])
+        kitty.wait_lines([PROMPT1, "2 3", PROMPT2, RESULT + "6.0000"], "the product, a row a line")
         kitty.keys("key", "Return")
         status = os.path.join(directory, "status")
-        kitty.wait("the program's end", lambda: os.path.exists(status) and read(status).strip())
+        kitty.wait(lambda: os.path.exists(status) and read(status).strip(), "the program's end")
         self.assertEqual(read(status).strip(), "0")
 
 
@@ -75,33 +74,33 @@ class Shell(KittyTest):
         """Gives kitty and the program's process id once the program shows its first prompt."""
         kitty, directory = self.start(["bash", "--norc", "--noprofile", "-i"],
                                       {"PS1": SHELL_PROMPT + " ", "PRODUCT": PRODUCT})
-        kitty.wait_lines("the shell's prompt", [SHELL_PROMPT])
+        kitty.wait_lines([SHELL_PROMPT], "the shell's prompt")
         kitty.type("sh -c 'echo $$ > pid; exec \"$PRODUCT\"'")
         kitty.keys("key", "Return")
-        kitty.wait_lines("the first prompt", [PROMPT1])
+        kitty.wait_lines([PROMPT1], "the first prompt")
         return kitty, int(read(os.path.join(directory, "pid")))
 
     def ends_with_status(self, kitty, status):
         """The shell's next command line shows no stray key, and the program's status."""
-        kitty.wait("the shell's prompt", lambda: kitty.lines()[-1:] == [SHELL_PROMPT])
+        kitty.wait(lambda: kitty.lines()[-1:] == [SHELL_PROMPT], "the shell's prompt")
         kitty.type("echo status $?")
         kitty.keys("key", "Return")
         expected = [f"{SHELL_PROMPT} echo status $?", f"status {status}", SHELL_PROMPT]
-        kitty.wait("the status", lambda: kitty.lines()[-3:] == expected)
+        kitty.wait(lambda: kitty.lines()[-3:] == expected, "the status")
 
     def test_suspended_the_shell_gets_classic_keys_and_after_fg_alt_keypad_works(self):
         kitty, _ = self.start_from_shell()
         kitty.keys("key", "ctrl+z")
-        kitty.wait("the job to stop", lambda: any("Stopped" in line for line in kitty.lines()))
+        kitty.wait(lambda: any("Stopped" in line for line in kitty.lines()), "the job to stop")
         kitty.type("echo classic")
         kitty.keys("key", "Return")
-        kitty.wait("the shell's echo", lambda: "classic" in kitty.lines())
+        kitty.wait(lambda: "classic" in kitty.lines(), "the shell's echo")
         kitty.type("fg")
         kitty.keys("key", "Return")
-        kitty.wait_lines("the program repainted", [PROMPT1])
+        kitty.wait_lines([PROMPT1], "the program repainted")
         kitty.alt_keypad("50")
         kitty.keys("key", "space", "key", "3", "key", "Return")
-        kitty.wait_lines("the product", [PROMPT1, "2 3", PROMPT2, RESULT + "6.0000"])
+        kitty.wait_lines([PROMPT1, "2 3", PROMPT2, RESULT + "6.0000"], "the product")
         kitty.keys("key", "Return")
         self.ends_with_status(kitty, 0)
 

@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "platform/control_bytes.h"
+#include "realtext/extended.h"
+#include "realtext/real_text.h"
 #include "reference/x87_real_text.h"
 #include "textio/decimal.h"
-#include "textio/extended.h"
-#include "textio/real_text.h"
 
 using namespace extended;
 

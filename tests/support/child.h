@@ -1,129 +1,68 @@
 // Runs a program, or a routine of the test binary, as a child process and collects what it
-// wrote and its exit code.
+// wrote and how it ended.
 #pragma once
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
 #include <string>
 
+#include "support/child_process.h"
+
 namespace child {
+
+// A program's whole run, as the runners below give it.
+struct Result : Ending {
+  std::string out;
+  bool waited = false;  // the child was seen waiting in the call the runner waited for
+};
 
 enum class Output { pipe, file, full_device, closed_pipe, size_limited_file };
 
 // Which standard descriptor the child gets in non-blocking mode.
 enum class NonBlocking { input, output };
 
-struct Result {
-  std::string out;
-  int exit_code = -1;  // -1 when it ended by a signal
-  int signal = 0;
-  bool waited = false;  // the child was seen waiting in poll() for its descriptor
-};
-
 namespace detail {
-
-inline void collect(pid_t pid, Result& r) {
-  int status;
-  waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
-}
-
-inline void read_all(int fd, std::string& into) {
-  char buffer[4096];
-  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) into.append(buffer, n);
-}
-
-// The parent may write to a child that has ended already; the child gets the default action back,
-// so that the program's own handling of a closed pipe is what the tests see.
-inline void ignore_sigpipe() { signal(SIGPIPE, SIG_IGN); }
-inline void default_sigpipe() { signal(SIGPIPE, SIG_DFL); }
 
 inline void set_nonblocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
-// Whether the child is blocked now in one of two system calls (given by number).
-inline bool sleeps_in(pid_t pid, long call, long other_call) {
-  char path[64];
-  std::snprintf(path, sizeof path, "/proc/%d/syscall", static_cast<int>(pid));
-  FILE* f = std::fopen(path, "r");
-  if (!f) return false;
-  long number = -1;  // a running process shows "running" instead of a number
-  const bool sleeping = std::fscanf(f, "%ld", &number) == 1;
-  std::fclose(f);
-  return sleeping && (number == call || number == other_call);
-}
-
-// Waits, for at most ten seconds, until the child sleeps in one of the two calls; false when it
-// ended first or never got there.
-inline bool wait_until_in(pid_t pid, long call, long other_call) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (sleeps_in(pid, call, other_call)) return true;
-    siginfo_t ended{};
-    if (waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-        ended.si_pid == pid)
-      return false;
-    usleep(1000);
-  }
-  return false;
-}
-
-// In the child: the pipe ends as standard input and output (output on out_fd), the pipes
-// closed, a bound on the run, then the program.
-[[noreturn]] inline void exec_child(const char* path, const int (&in)[2], const int (&out)[2],
-                                    int out_fd) {
-  default_sigpipe();
-  dup2(in[0], 0);
-  dup2(out_fd, 1);
-  for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
-  alarm(10);  // a program that waits for input it never gets must not hang the tests
+[[noreturn]] inline void exec(const char* path) {
   execl(path, path, static_cast<char*>(nullptr));
   _exit(127);
+}
+
+// The descriptor standard output goes to for output, opened in the parent; -1 for a pipe.
+inline int output_descriptor(Output output) {
+  if (output == Output::full_device) return open("/dev/full", O_WRONLY | O_CLOEXEC);
+  if (output != Output::file && output != Output::size_limited_file) return OUTPUT_PIPE;
+  char file_name[] = "/tmp/child_out_XXXXXX";
+  const int file = mkstemp(file_name);
+  if (file >= 0) unlink(file_name);
+  return file;
 }
 
 }  // namespace detail
 
 inline Result run(const char* path, const std::string& input, Output output = Output::pipe) {
-  int in[2], out[2];
-  if (pipe(in) != 0 || pipe(out) != 0) return {};
-  char file_name[] = "/tmp/child_out_XXXXXX";
-  const bool to_file = output == Output::file || output == Output::size_limited_file;
-  const int file = to_file ? mkstemp(file_name) : -1;
-  if (file >= 0) unlink(file_name);
-  detail::ignore_sigpipe();
-  pid_t pid = fork();
-  if (pid == 0) {
+  const int descriptor = detail::output_descriptor(output);
+  Process child({.output = descriptor}, [&](int) {
     const rlimit none = {0, 0};
     if (output == Output::size_limited_file) setrlimit(RLIMIT_FSIZE, &none);
-    const int out_fd = output == Output::full_device ? open("/dev/full", O_WRONLY)
-                       : to_file                     ? file
-                                                     : out[1];
-    detail::exec_child(path, in, out, out_fd);
-  }
-  close(in[0]);
-  close(out[1]);
-  if (output == Output::closed_pipe) close(out[0]);
-  ssize_t ignored = write(in[1], input.data(), input.size());
-  (void)ignored;
-  close(in[1]);
+    detail::exec(path);
+  });
+  if (output == Output::closed_pipe) child.close_output();
+  child.feed(input);
+  child.close_input();
   Result r;
-  if (output != Output::closed_pipe) {
-    detail::read_all(out[0], r.out);
-    close(out[0]);
+  r.out = child.output();
+  child.wait(r);
+  if (descriptor >= 0 && output != Output::full_device) {
+    lseek(descriptor, 0, SEEK_SET);
+    detail::read_all(descriptor, r.out);
   }
-  detail::collect(pid, r);
-  if (file >= 0) {
-    lseek(file, 0, SEEK_SET);
-    detail::read_all(file, r.out);
-    close(file);
-  }
+  if (descriptor >= 0) close(descriptor);
   return r;
 }
 
@@ -132,83 +71,59 @@ inline Result run(const char* path, const std::string& input, Output output = Ou
 // bytes until then (out holds only what the program wrote).
 inline Result run_when_waiting(const char* path, const std::string& input, NonBlocking which) {
   constexpr int SMALLEST_PIPE = 4096;
-  int in[2], out[2];
-  if (pipe(in) != 0 || pipe(out) != 0) return {};
+  int out[2];
+  if (pipe2(out, O_CLOEXEC) != 0) return {};
   std::size_t filled = 0;
-  if (which == NonBlocking::input) {
-    detail::set_nonblocking(in[0]);
-  } else {
-    ssize_t ignored = write(in[1], input.data(), input.size());
-    (void)ignored;
-    close(in[1]);
+  if (which == NonBlocking::output) {
     fcntl(out[1], F_SETPIPE_SZ, SMALLEST_PIPE);
     detail::set_nonblocking(out[1]);
     const std::string filler(SMALLEST_PIPE, 'f');
     for (ssize_t n; (n = write(out[1], filler.data(), filler.size())) > 0;) filled += n;
   }
-  detail::ignore_sigpipe();
-  pid_t pid = fork();
-  if (pid == 0) detail::exec_child(path, in, out, out[1]);
-  close(in[0]);
+  Process child({.output = out[1]}, [&](int) {
+    if (which == NonBlocking::input) detail::set_nonblocking(0);
+    detail::exec(path);
+  });
   close(out[1]);
+  const auto give_input = [&] {
+    child.feed(input);
+    child.close_input();
+  };
+  if (which == NonBlocking::output) give_input();
   Result r;
-  r.waited = detail::wait_until_in(pid, SYS_poll, SYS_ppoll);
-  if (which == NonBlocking::input) {
-    ssize_t ignored = write(in[1], input.data(), input.size());
-    (void)ignored;
-    close(in[1]);
-  }
+  r.waited = child.blocked_in(SYS_poll, SYS_ppoll);
+  if (which == NonBlocking::input) give_input();
   detail::read_all(out[0], r.out);
   close(out[0]);
   r.out.erase(0, filled);
-  detail::collect(pid, r);
+  child.wait(r);
   return r;
 }
 
 // Runs the program on input that ends without closing the pipe, waits until the program sleeps
 // reading more, and sends it sig.
 inline Result run_until_signal(const char* path, const std::string& input, int sig) {
-  int in[2], out[2];
-  if (pipe(in) != 0 || pipe(out) != 0) return {};
-  pid_t pid = fork();
-  if (pid == 0) {
+  Process child({}, [&](int) {
     const rlimit no_core = {0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
-    detail::exec_child(path, in, out, out[1]);
-  }
-  close(in[0]);
-  close(out[1]);
-  ssize_t ignored = write(in[1], input.data(), input.size());
-  (void)ignored;
+    detail::exec(path);
+  });
+  child.feed(input);
   Result r;
-  r.waited = detail::wait_until_in(pid, SYS_read, SYS_readv);
-  kill(pid, sig);
-  detail::read_all(out[0], r.out);
-  close(out[0]);
-  close(in[1]);
-  detail::collect(pid, r);
+  r.waited = child.blocked_in(SYS_read, SYS_readv);
+  child.send(sig);
+  r.out = child.output();
+  child.close_input();
+  child.wait(r);
   return r;
 }
 
 // Runs routine, which must end the process, with standard output and error on one pipe.
 inline Result run_routine(void (*routine)()) {
-  int out[2];
-  if (pipe(out) != 0) return {};
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out[1], 1);
-    dup2(out[1], 2);
-    close(out[0]);
-    close(out[1]);
-    alarm(10);
-    routine();
-    _exit(127);
-  }
-  close(out[1]);
+  Process child({.input = false, .error_too = true}, [&](int) { routine(); });
   Result r;
-  detail::read_all(out[0], r.out);
-  close(out[0]);
-  detail::collect(pid, r);
+  r.out = child.output();
+  child.wait(r);
   return r;
 }
 

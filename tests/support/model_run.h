@@ -3,13 +3,14 @@
 // the run ended.
 #pragma once
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "support/child_process.h"
 #include "support/faults.h"
 #include "support/model.h"
 
@@ -18,13 +19,12 @@ namespace model {
 // The exit code that stands for a run still waiting for a key when the queued ones ran out.
 inline constexpr int WAITING = 250;
 
-struct Outcome {
+struct Outcome : child::Ending {
   COORD size{}, cursor{};
   UINT output_codepage = 0;
   std::size_t pending_events = 0;  // queued key events the program never read
   std::vector<CHAR_INFO> cells;
   std::size_t allocations = 0;  // heap allocations the program made, when counted
-  int exit_code = -1;
 
   std::u16string text_of(int y) const {
     std::u16string s;
@@ -77,13 +77,11 @@ inline int no_more_keys(useconds_t) {
   return 0;
 }
 
-inline bool get(int fd, void* p, size_t n) {
-  for (auto* b = static_cast<char*>(p); n > 0;) {
-    ssize_t r = ::read(fd, b, n);
-    if (r <= 0) return false;
-    b += r;
-    n -= static_cast<size_t>(r);
-  }
+// Takes the next n bytes of what the child sent; false when it sent fewer.
+inline bool get(const std::string& sent, std::size_t& at, void* p, size_t n) {
+  if (sent.size() - at < n) return false;
+  std::memcpy(p, sent.data() + at, n);
+  at += n;
   return true;
 }
 
@@ -94,14 +92,8 @@ inline bool get(int fd, void* p, size_t n) {
 inline Outcome run_on_model(const posix_console::Settings& settings,
                             const std::vector<INPUT_RECORD>& keys, void (*start)(),
                             void (*before)() = nullptr) {
-  int fds[2];
-  Outcome run;
-  if (pipe(fds) != 0) return run;
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    detail::dump_fd = fds[1];
-    alarm(10);
+  const auto body = [&](int side) {
+    detail::dump_fd = side;
     posix_console::attach_model(settings);
     if (before) before();
     for (const INPUT_RECORD& k : keys) posix_console::push_event(k);
@@ -110,20 +102,20 @@ inline Outcome run_on_model(const posix_console::Settings& settings,
         .replace(&PosixCalls::usleep, detail::no_more_keys);
     if (allocation_count) detail::allocations_at_start = allocation_count();
     start();
-  }
-  close(fds[1]);
-  if (detail::get(fds[0], &run.size, sizeof run.size) &&
-      detail::get(fds[0], &run.cursor, sizeof run.cursor) &&
-      detail::get(fds[0], &run.output_codepage, sizeof run.output_codepage) &&
-      detail::get(fds[0], &run.pending_events, sizeof run.pending_events) &&
-      detail::get(fds[0], &run.allocations, sizeof run.allocations)) {
+  };
+  child::Process program({.input = false, .output = child::OUTPUT_INHERITED, .side = true}, body);
+  const std::string sent = program.side();
+  Outcome run;
+  std::size_t at = 0;
+  if (detail::get(sent, at, &run.size, sizeof run.size) &&
+      detail::get(sent, at, &run.cursor, sizeof run.cursor) &&
+      detail::get(sent, at, &run.output_codepage, sizeof run.output_codepage) &&
+      detail::get(sent, at, &run.pending_events, sizeof run.pending_events) &&
+      detail::get(sent, at, &run.allocations, sizeof run.allocations)) {
     run.cells.resize(static_cast<size_t>(run.size.X) * run.size.Y);
-    detail::get(fds[0], run.cells.data(), run.cells.size() * sizeof(CHAR_INFO));
+    detail::get(sent, at, run.cells.data(), run.cells.size() * sizeof(CHAR_INFO));
   }
-  close(fds[0]);
-  int status;
-  waitpid(pid, &status, 0);
-  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+  program.wait(run);
   return run;
 }
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "lifecycle/x87.h"
+#include "realtext/real_text.h"
 #include "support/dialogue_texts.h"
-#include "textio/real_text.h"
 
 namespace reading_model {
 

@@ -8,18 +8,13 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-# Long enough for a loaded machine; a wait ends as soon as the screen shows what it waits for.
-WAIT_SECONDS = 30
-POLL_SECONDS = 0.02
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
+from waiting import WAIT_SECONDS, wait_for  # noqa: E402
+
 STILL_POLLS = 5
 BACK = "back in the shell"
-
-
-class Timeout(AssertionError):
-    """A wait that ran out."""
 
 
 class Pane:
@@ -87,13 +82,12 @@ class Pane:
         return self.wait_still()[1]
 
     def wait(self, test, what, seconds=WAIT_SECONDS):
-        """Waits until test() holds, at most seconds."""
-        deadline = time.monotonic() + seconds
-        while not test():
-            if time.monotonic() > deadline:
-                screen = "\n".join(f"{i + 1:2}|{line}" for i, line in enumerate(self.lines()))
-                raise Timeout(f"waited {seconds:g} s for {what}; the screen:\n{screen}")
-            time.sleep(POLL_SECONDS)
+        """Waits until test() holds, at most seconds; gives what it gave."""
+        return wait_for(test, what, self.numbered_screen, seconds)
+
+    def numbered_screen(self):
+        return "the screen\n" + "\n".join(f"{i + 1:2}|{line}"
+                                           for i, line in enumerate(self.lines()))
 
     def wait_line(self, number, text):
         """Waits until 1-based line number shows text (trailing blanks aside)."""

@@ -3,15 +3,20 @@ program sends, answers the program's questions or not, types keys and reads the 
 before and after. Every wait is bounded and polls for what it expects."""
 import fcntl
 import os
+import resource
 import select
 import signal
 import struct
 import subprocess
 import re
+import sys
 import termios
-import time
 
-WAIT_SECONDS = 30
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from waiting import wait_for, wait_reading, wait_writing  # noqa: E402
+
+# A read of the terminal waits at most this long, so that a check sees the output in pieces.
+READ_SLICE_SECONDS = 0.5
 ESC = b"\x1b"
 CONTROL_SEQUENCE = re.compile(r"\x1b\[([0-9;?<>=]*)[ -/]*([@-~])|\x1b([78])|\x1b.?")
 
@@ -84,6 +89,9 @@ class PtyProgram:
             fcntl.ioctl(terminal, termios.TIOCSCTTY, 0)
             for s in ignore:
                 signal.signal(s, signal.SIG_IGN)
+            # Signals such as SIGQUIT dump core by default: none is wanted from a test.
+            core_limit = resource.getrlimit(resource.RLIMIT_CORE)[1]
+            resource.setrlimit(resource.RLIMIT_CORE, (0, core_limit))
 
         environment = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C.UTF-8",
                        "TERM": "xterm", "PYTHONCOERCECLOCALE": "0"}
@@ -112,29 +120,26 @@ class PtyProgram:
 
     def read_until(self, test, what):
         """Reads what the program sends until test(all output so far) holds."""
-        deadline = time.monotonic() + WAIT_SECONDS
-        while not test(self.output):
-            left = deadline - time.monotonic()
-            if left <= 0:
-                raise AssertionError(f"waited {WAIT_SECONDS} s for {what}; the program sent "
-                                     f"{self.output!r}")
-            ready, _, _ = select.select([self.master], [], [], min(left, 0.5))
-            if ready:
-                try:
-                    self.output += os.read(self.master, 4096)
-                except OSError:  # the last program side closed
-                    pass
+        wait_for(lambda: test(self.output), what, self.sent, between=self.read_some)
+
+    def read_some(self, seconds):
+        """Reads what the program sends within seconds (at most a slice of them), if anything."""
+        if select.select([self.master], [], [], min(seconds, READ_SLICE_SECONDS))[0]:
+            try:
+                self.output += os.read(self.master, 4096)
+            except OSError:  # the last program side closed
+                pass
+
+    def sent(self):
+        return f"the program sent {self.output!r}"
 
     def read_until_contains(self, data):
         self.read_until(lambda out: data in out, repr(data))
 
     def status(self):
         """How the program ended: its exit code, or minus the signal that ended it."""
-        try:
-            return self.process.wait(timeout=WAIT_SECONDS)
-        except subprocess.TimeoutExpired:
-            raise AssertionError(f"the program did not end within {WAIT_SECONDS} s; it sent "
-                                 f"{self.output!r}") from None
+        wait_for(lambda: self.process.poll() is not None, "the program to end", self.sent)
+        return self.process.returncode
 
     def drain(self):
         """Reads what the program has sent and is still unread, without waiting for more."""
@@ -166,17 +171,41 @@ class PtyProgram:
 
     def wait_reading(self, fd):
         """Waits until the program is blocked in a read of its descriptor fd."""
-        READ = 0  # the system call's number on x86-64
-        path = f"/proc/{self.process.pid}/syscall"
-        deadline = time.monotonic() + WAIT_SECONDS
-        while True:
-            with open(path) as f:
-                fields = f.read().split()
-            if len(fields) > 1 and fields[0] == str(READ) and int(fields[1], 16) == fd:
-                return
-            if time.monotonic() > deadline:
-                raise AssertionError(f"waited {WAIT_SECONDS} s for a read of {fd}: {fields}")
-            time.sleep(0.01)
+        wait_reading(self.process.pid, fd)
+
+    def wait_writing(self, fd):
+        """Waits until the program is blocked in a write to its descriptor fd."""
+        wait_writing(self.process.pid, fd)
+
+    def wait_holding_off(self, held):
+        """Waits until the program holds off signal held (blocks it), or has ended."""
+        def blocked():
+            try:
+                with open(f"/proc/{self.process.pid}/status") as f:
+                    return next(int(line.split()[1], 16) for line in f
+                                if line.startswith("SigBlk:"))
+            except (FileNotFoundError, StopIteration):  # ended meanwhile
+                return 0
+
+        wait_for(lambda: self.process.poll() is not None or blocked() & (1 << (held - 1)),
+                 f"signal {held} to be held off", lambda: f"the mask {blocked():x}")
+
+    def unread(self):
+        """The bytes the terminal sent that the program left unread, taken from the terminal's
+        queue in a raw mode of the test's own."""
+        modes = self.modes()
+        raw = termios.tcgetattr(self.slave)
+        raw[3] &= ~(termios.ICANON | termios.ECHO)
+        raw[6][termios.VMIN], raw[6][termios.VTIME] = 0, 0
+        termios.tcsetattr(self.slave, termios.TCSANOW, raw)
+        data = b""
+        while select.select([self.slave], [], [], 0)[0]:
+            chunk = os.read(self.slave, 4096)
+            if not chunk:
+                break
+            data += chunk
+        termios.tcsetattr(self.slave, termios.TCSANOW, modes)
+        return data
 
     def modes(self):
         return termios.tcgetattr(self.slave)

@@ -5,9 +5,11 @@ a Ctrl+Z that no shell could resume.
 
 usage: pty_test.py PRODUCT VERSION [unittest arguments, such as a class name]"""
 import os
+import select
 import signal
 import sys
 import tempfile
+import termios
 import time
 import unittest
 
@@ -96,6 +98,28 @@ class DumbTerminal(PtyTest):
         self.assertNotIn(ESC, program.output)
         self.assertEqual(program.lines()[2][:len("Runtime error 106 at $")],
                          "Runtime error 106 at $")
+
+
+class IgnoredSignals(PtyTest):
+    def test_ctrl_c_under_the_keyboard_protocol_with_sigint_ignored_changes_nothing(self):
+        program = self.start(ignore=(signal.SIGINT,))
+        program.read_until_contains(DEVICE_ATTRIBUTES)
+        program.send(KITTY_ANSWERS)
+        program.read_until_contains(PUSH)
+        program.wait_line(1, PROMPT1)
+        program.send(b"1")
+        program.wait_line(2, "1")
+        shown = len(program.output)
+        program.send(b"\x1b[99;5u2")  # Ctrl+C, then 2
+        program.wait_line(2, "12")
+        self.assertNotIn(POP, program.output[shown:], "the flags stay pushed")
+        program.send(b" 3\r")
+        program.wait_line(4, RESULT + "36.0000")
+        program.send(b"\r")
+        program.read_until_contains(POP + DEVICE_ATTRIBUTES)
+        program.send(CLASSIC_ANSWER)
+        self.assertEqual(program.status(), 0)
+        self.assertEqual(program.modes(), program.before)
 
 
 class SilentTerminal(PtyTest):
@@ -202,6 +226,134 @@ class ForeignSequences(PtyTest):
                 self.assertEqual(program.modes(), program.before)
 
 
+def milliseconds_since(start):
+    return (time.monotonic() - start) * 1000
+
+
+class WayOut(PtyTest):
+    """The ways out on a terminal that never answers, once a key typed after the first prompt
+    has shown that no answer is coming: none waits, and what is typed after the final Enter
+    stays for the shell. How long each took is printed, never asserted."""
+    WAYS = [  # what the test does after "12", how the program ends
+        (b"\r3\r\r", 0),
+        (b"\x03", -signal.SIGINT),
+        (b"\x1c", -signal.SIGQUIT),
+        (signal.SIGTERM, -signal.SIGTERM),
+    ]
+
+    def test_no_way_out_waits_for_an_answer(self):
+        for way, ending in self.WAYS:
+            with self.subTest(way=way):
+                program = self.start()
+                program.wait_line(1, PROMPT1)
+                program.send(b"12")
+                program.wait_line(2, "12")
+                started = time.monotonic()
+                if isinstance(way, bytes):
+                    program.send(way + b"ls\r")
+                else:
+                    os.kill(program.process.pid, way)
+                self.assertEqual(program.status(), ending)
+                print(f"\n{way!r}: ended {milliseconds_since(started):.1f} ms after it",
+                      file=sys.stderr)
+                self.assertEqual(program.modes(), program.before)
+                if ending == 0:
+                    self.assertEqual(program.unread(), b"ls\r", "typed ahead for the shell")
+
+    def test_an_answer_at_once_ends_the_question_and_the_keys_after_the_last_stay_unread(self):
+        program = self.start()
+        program.read_until_contains(DEVICE_ATTRIBUTES)
+        program.send(CLASSIC_ANSWER)
+        program.wait_line(1, PROMPT1)
+        program.send(b"2 3\r")
+        program.wait_line(4, RESULT + "6.0000")
+        program.send(b"\recho hi\r")
+        self.assertEqual(program.status(), 0)
+        self.assertEqual(program.unread(), b"echo hi\r")
+        self.assertEqual(program.modes(), program.before)
+
+    def test_a_second_signal_during_the_first_ones_restore_changes_nothing(self):
+        # The first comes before any key, while the program may still wait for the question's
+        # answers; the second while the program gives the terminal back.
+        for first, second in ((signal.SIGTERM, signal.SIGINT), (signal.SIGHUP, signal.SIGTERM),
+                              (signal.SIGINT, signal.SIGINT)):
+            with self.subTest(first=first.name, second=second.name):
+                program = self.start()
+                program.wait_line(1, PROMPT1)
+                os.kill(program.process.pid, first)
+                program.wait_holding_off(second)
+                os.kill(program.process.pid, second)
+                self.assertEqual(program.status(), -first)
+                self.assertEqual(program.modes(), program.before)
+
+    def test_a_terminal_that_reads_nothing_does_not_hold_the_exit(self):
+        program = self.start()
+        program.wait_line(1, PROMPT1)
+        program.send(b"1")
+        program.wait_line(2, "1")
+        termios.tcflow(program.slave, termios.TCOOFF)  # the terminal stops taking output
+        self.addCleanup(lambda: program.slave is None or termios.tcflow(program.slave,
+                                                                         termios.TCOON))
+        program.send(b"2")
+        program.wait_writing(1)
+        started = time.monotonic()
+        os.kill(program.process.pid, signal.SIGTERM)
+        self.assertEqual(program.status(), -signal.SIGTERM)
+        print(f"\nended {milliseconds_since(started):.1f} ms after SIGTERM", file=sys.stderr)
+        self.assertEqual(program.modes(), program.before)
+
+
+class EndingSignals(PtyTest):
+    """Every signal whose default action ends the process gives the terminal back, the keyboard
+    protocol's flags popped, and ends the process by itself."""
+    SIGNALS = [signal.SIGUSR1, signal.SIGUSR2, signal.SIGALRM, signal.SIGVTALRM, signal.SIGPROF,
+               signal.SIGXCPU, signal.SIGPOLL, signal.SIGPWR, signal.SIGSTKFLT, signal.SIGSYS,
+               signal.SIGRTMIN, signal.SIGRTMIN + 5, signal.SIGRTMAX]
+
+    def test_each_gives_the_terminal_back_and_ends_the_process_by_itself(self):
+        for sent in self.SIGNALS:
+            with self.subTest(signal=sent):
+                program = self.start()
+                program.read_until_contains(DEVICE_ATTRIBUTES)
+                program.send(KITTY_ANSWERS)
+                program.read_until_contains(PUSH)
+                program.wait_line(1, PROMPT1)
+                shown = len(program.output)
+                os.kill(program.process.pid, sent)
+                program.read_until_contains(POP + DEVICE_ATTRIBUTES)
+                program.send(CLASSIC_ANSWER)
+                self.assertEqual(program.status(), -sent)
+                self.assertEqual(program.modes(), program.before)
+                self.assertNotIn(PUSH, program.output[shown:])
+
+    def test_one_ignored_at_the_start_stays_ignored(self):
+        program = self.start(ignore=(signal.SIGUSR1,))
+        program.wait_line(1, PROMPT1)
+        os.kill(program.process.pid, signal.SIGUSR1)
+        program.send(b"2 3\r")
+        program.wait_line(4, RESULT + "6.0000")
+        program.send(b"\r")
+        self.assertEqual(program.status(), 0)
+
+
+class OtherTerminals(PtyTest):
+    def test_keys_from_another_terminal_are_asked_nothing(self):
+        master, slave = os.openpty()
+        self.addCleanup(os.close, master)
+        self.addCleanup(os.close, slave)
+        before = termios.tcgetattr(slave)
+        program = self.start(stdin=slave)
+        program.wait_line(1, PROMPT1)
+        self.assertNotIn(DEVICE_ATTRIBUTES, program.output, "no question on the screen")
+        os.write(master, b"2 3\r")
+        program.wait_line(4, RESULT + "6.0000")
+        os.write(master, b"\r")
+        self.assertEqual(program.status(), 0)
+        self.assertEqual(termios.tcgetattr(slave), before)
+        ready = select.select([master], [], [], 0)[0]
+        self.assertEqual(os.read(master, 4096) if ready else b"", b"", "nothing sent there")
+
+
 class Hangup(PtyTest):
     def test_a_hangup_ends_the_program_whether_sighup_is_ignored_or_not(self):
         for ignored, expected in ((True, EXIT_TERMINAL_GONE), (False, -signal.SIGHUP)):
@@ -241,6 +393,26 @@ class Hangup(PtyTest):
 
 
 class OrphanedGroup(PtyTest):
+    def test_ctrl_z_under_the_keyboard_protocol_pushes_its_flags_again(self):
+        program = self.start()
+        program.read_until_contains(DEVICE_ATTRIBUTES)
+        program.send(KITTY_ANSWERS)
+        program.read_until_contains(PUSH)
+        program.wait_line(1, PROMPT1)
+        program.send(b"2")
+        program.wait_line(2, "2")
+        shown = len(program.output)
+        program.send(b"\x1b[122;5u")  # Ctrl+Z
+        program.read_until(lambda out: POP + DEVICE_ATTRIBUTES in out[shown:], "the pop")
+        program.send(CLASSIC_ANSWER)
+        program.read_until(lambda out: PUSH in out[shown:], "the flags pushed again")
+        program.send(b" 3\r")
+        program.wait_line(4, RESULT + "6.0000")
+        program.send(b"\r")
+        program.read_until(lambda out: out.count(POP + DEVICE_ATTRIBUTES) == 2, "the last pop")
+        program.send(CLASSIC_ANSWER)
+        self.assertEqual(program.status(), 0)
+
     def test_ctrl_z_does_nothing_where_no_shell_could_resume_the_program(self):
         program = self.start()  # the leader of its own session: nobody can resume it
         program.wait_line(1, PROMPT1)

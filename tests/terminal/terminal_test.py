@@ -5,8 +5,12 @@ shows, the keys it takes, how it ends and the terminal it leaves behind.
 usage: terminal_test.py PRODUCT [unittest arguments, such as a class name]"""
 import os
 import re
+import shlex
+import shutil
 import signal
 import sys
+import tempfile
+import termios
 import unittest
 
 from pane import BACK, Pane, product_pane
@@ -331,7 +335,40 @@ class Charsets(ProductTest):
                 self.ends_normally(pane)
 
 
-class Signals(ProductTest):
+class ShellTest(ProductTest):
+    """The program run from an interactive shell in a pane of its own."""
+
+    def in_a_shell(self, command=None, shell="bash --norc --noprofile -i"):
+        """An interactive shell that saved its modes and runs command (the program by default),
+        with the first prompt shown. Gives the pane and the file for the modes after it."""
+        pane = Pane(shell)
+        self.addCleanup(pane.close)
+        pane.wait(lambda: pane.line(1), "the shell's prompt")
+        before = os.path.join(pane.dir, "before")
+        pane.text(f"stty -g > {before}; clear; {command or PRODUCT}\r")
+        pane.wait_screen([PROMPT1])
+        return pane, os.path.join(pane.dir, "after")
+
+    def stopped_in_a_shell(self, command=None, typed=True):
+        """The program run from an interactive shell, 2 typed (when typed), then stopped by
+        Ctrl+Z. Gives the pane and the file for the modes after the program."""
+        pane, after = self.in_a_shell(command)
+        if typed:
+            pane.keys("2")
+            pane.wait_line(2, "2")
+        pane.keys("C-z")
+        wait_stops(pane, 1)
+        return pane, after
+
+    def back_in_the_shell(self, pane, after, status=0):
+        """The shell's prompt after the program, the program's exit status and the modes."""
+        pane.text(f"echo status $?; stty -g > {after}\r")
+        pane.wait(lambda: f"status {status}" in pane.lines(), f"the program to end with {status}")
+        pane.wait(lambda: pane.file("after"), "the modes after the program")
+        self.assertEqual(pane.file("after"), pane.file("before"))
+
+
+class Signals(ShellTest):
     def test_ctrl_c_and_ctrl_backslash_end_by_their_signal_with_the_terminal_restored(self):
         for key, ending in (("C-c", signal.SIGINT), ("C-\\", signal.SIGQUIT)):
             with self.subTest(key=key):
@@ -367,21 +404,6 @@ class Signals(ProductTest):
                 self.assertEqual(pane.file("after"), pane.file("before"))
                 pane.wait_screen([PROMPT1, BACK])
 
-    def stopped_in_a_shell(self):
-        """The program run from an interactive shell, 2 typed, then stopped by Ctrl+Z. Gives the
-        pane and the file for the modes after the program; the shell saved them before it."""
-        pane = Pane("bash --norc --noprofile -i")
-        self.addCleanup(pane.close)
-        pane.wait(lambda: pane.line(1), "the shell's prompt")
-        before = os.path.join(pane.dir, "before")
-        pane.text(f"stty -g > {before}; clear; {PRODUCT}\r")
-        pane.wait_screen([PROMPT1])
-        pane.keys("2")
-        pane.wait_line(2, "2")
-        pane.keys("C-z")
-        pane.wait(lambda: any("Stopped" in line for line in pane.lines()), "the job to stop")
-        return pane, os.path.join(pane.dir, "after")
-
     def test_ctrl_z_suspends_and_fg_repaints(self):
         pane, after = self.stopped_in_a_shell()
         pane.text("stty -a | grep -o -- ' icanon' ; echo cooked\r")
@@ -393,15 +415,56 @@ class Signals(ProductTest):
         pane.wait_screen([PROMPT1, "2 3", PROMPT2, RESULT + "6.0000"])
         pane.keys("Enter")
         pane.wait(lambda: pane.line(6), "the shell's prompt after the program")
-        pane.text(f"echo status $?; stty -g > {after}\r")
-        pane.wait(lambda: "status 0" in pane.lines(), "the program to end with 0")
-        pane.wait(lambda: pane.file("after"), "the modes after the program")
-        self.assertEqual(pane.file("after"), pane.file("before"))
+        self.back_in_the_shell(pane, after)
+
+    def test_two_rounds_of_ctrl_z_and_fg_leave_raw_mode_on(self):
+        pane, after = self.stopped_in_a_shell()
+        pane.text("fg\r")
+        pane.wait_screen([PROMPT1, "2"])
+        pane.keys("C-z")
+        wait_stops(pane, 1)  # the first stop's notice was painted over
+        pane.text("fg\r")
+        pane.wait_screen([PROMPT1, "2"])
+        self.assertTrue(raw(pane), "raw mode after the second fg")
+        pane.keys("Space", "3", "Enter")
+        pane.wait_line(4, RESULT + "6.0000")
+        pane.keys("Enter")
+        pane.wait(lambda: pane.line(6), "the shell's prompt after the program")
+        self.back_in_the_shell(pane, after)
+
+    def test_stopped_from_outside_and_continued_by_fg_takes_the_terminal_again(self):
+        pane, after = self.in_a_shell()
+        pane.keys("1", "2")
+        pane.wait_line(2, "12")
+        os.kill(program_pid(pane), signal.SIGSTOP)
+        wait_stops(pane, 1)
+        pane.text("fg\r")
+        pane.wait_screen([PROMPT1, "12"])
+        pane.keys("Space", "3", "Enter")
+        pane.wait_line(4, RESULT + "36.0000")
+        pane.keys("Enter")
+        pane.wait(lambda: pane.line(6), "the shell's prompt after the program")
+        self.back_in_the_shell(pane, after)
+
+    def test_ctrl_z_stops_the_job_when_a_parents_name_holds_a_parenthesis(self):
+        # The program's parent is a shell whose command name is "x) y", as /proc shows it.
+        directory = tempfile.mkdtemp(prefix="product-parent-")
+        self.addCleanup(lambda: __import__("shutil").rmtree(directory, ignore_errors=True))
+        parent = os.path.join(directory, "x) y")
+        os.symlink(shutil.which("dash"), parent)
+        pane, after = self.stopped_in_a_shell(f"{shlex.quote(parent)} -c '{PRODUCT}; true'")
+        pane.text("fg\r")
+        pane.wait_screen([PROMPT1, "2"])
+        pane.keys("Space", "3", "Enter", "Enter")
+        pane.wait(lambda: pane.line(6), "the shell's prompt after the program")
+        self.back_in_the_shell(pane, after)
 
     def test_a_suspended_program_ends_at_once_by_the_signal_of_the_shells_kill(self):
-        for kill, notice in (("kill %1", "Terminated"), ("kill -HUP %1", "Hangup")):
-            with self.subTest(kill=kill):
-                pane, after = self.stopped_in_a_shell()
+        for command, kill, notice in ((None, "kill %1", "Terminated"),
+                                      (None, "kill -HUP %1", "Hangup"),
+                                      (f"sleep 1000 | {PRODUCT}", "kill %1", "Terminated")):
+            with self.subTest(command=command, kill=kill):
+                pane, after = self.stopped_in_a_shell(command, typed=command is None)
                 screen = pane.lines()
                 stopped = screen[:next(i for i, line in enumerate(screen) if "Stopped" in line) + 1]
                 pane.text(f"{kill}\r")
@@ -413,6 +476,94 @@ class Signals(ProductTest):
                 self.assertEqual(lines[:len(stopped)], stopped, "nothing written after the stop")
                 pane.wait(lambda: pane.file("after"), "the modes after the program")
                 self.assertEqual(pane.file("after"), pane.file("before"))
+
+    def test_input_from_a_fifo_after_ctrl_z_and_fg_repaints_the_whole_window(self):
+        directory = tempfile.mkdtemp(prefix="product-fifo-")
+        self.addCleanup(lambda: __import__("shutil").rmtree(directory, ignore_errors=True))
+        fifo = os.path.join(directory, "keys")
+        os.mkfifo(fifo)
+        keys = os.open(fifo, os.O_RDWR)
+        self.addCleanup(os.close, keys)
+        pane, after = self.stopped_in_a_shell(f"{PRODUCT} < {fifo}", typed=False)
+        pane.text("fg\r")
+        # The command line, told by the stop's notice and again by fg, may wrap.
+        pane.wait(lambda: "".join(pane.lines()).count(fifo) >= 2, "the shell's fg")
+        os.write(keys, b"2 3\n")
+        pane.wait_screen([PROMPT1, PROMPT2, RESULT + "6.0000"])
+        os.write(keys, b"\n")
+        pane.wait(lambda: pane.line(4), "the shell's prompt after the program")
+        self.back_in_the_shell(pane, after)
+
+
+class Neighbours(ShellTest):
+    """What the program leaves to the shell and the programs after it on the same terminal."""
+
+    def test_what_is_typed_after_the_last_enter_reaches_the_shell(self):
+        pane, after = self.in_a_shell()
+        pane.text("2 3\r\recho typed a\x68ead\r")  # the echo shows "typed ahead"
+        pane.wait(lambda: "typed ahead" in pane.lines(), "the shell's echo")
+        self.back_in_the_shell(pane, after)
+
+    def test_a_shell_outlives_the_program_killed_or_stopped_outright(self):
+        # The terminal is left in raw mode; a read there waits for a byte instead of reading
+        # the end of the input, which an interactive dash would take as its end.
+        for sent in (signal.SIGKILL, signal.SIGSTOP):
+            with self.subTest(signal=sent.name):
+                pane, _ = self.in_a_shell(shell="dash -i")
+                os.kill(program_pid(pane), sent)
+                pane.keys("C-j")  # a line end that raw mode does not make of Enter
+                pane.text("stty sane; echo still the s\x68ell")
+                pane.keys("C-j")
+                pane.wait_text("still the shell")
+
+    def test_a_terminal_that_is_not_the_controlling_one_is_the_programs_alone(self):
+        # In a session of its own the program gets no signal from the terminal's driver: it
+        # takes Ctrl+C and Ctrl+\\ as keys and raises their signals itself; Ctrl+Z does nothing,
+        # as nobody could resume it. setsid -w exits with the number of a signal that ended
+        # its child (and says so on the line after the program's).
+        for keys, status, prompt_line in ((["2", "C-z", "Space", "3", "Enter", "Enter"], 0, 6),
+                                          (["1", "C-c"], signal.SIGINT, 4),
+                                          (["1", "C-\\"], signal.SIGQUIT, 4)):
+            with self.subTest(keys=keys):
+                pane, after = self.in_a_shell(f"ulimit -c 0; setsid -w {PRODUCT}")
+                pane.keys(*keys)
+                if status == 0:
+                    pane.wait_line(4, RESULT + "6.0000")
+                pane.wait(lambda: pane.line(prompt_line), "the shell's prompt")
+                self.back_in_the_shell(pane, after, status)
+
+
+def program_pid(pane):
+    """The program run by the pane's shell, as its child."""
+    shell = pane.tmux("display-message", "-p", "#{pane_pid}").strip()
+    product = os.path.realpath(PRODUCT)
+    pane.wait(lambda: any(exe(child) == product for child in children(shell)), "the program")
+    return next(child for child in children(shell) if exe(child) == product)
+
+
+def children(pid):
+    with open(f"/proc/{pid}/task/{pid}/children") as f:
+        return [int(child) for child in f.read().split()]
+
+
+def exe(pid):
+    try:
+        return os.path.realpath(f"/proc/{pid}/exe")
+    except OSError:
+        return None
+
+
+def wait_stops(pane, count):
+    """Waits until the shell has told of count stops."""
+    pane.wait(lambda: sum("Stopped" in line for line in pane.lines()) >= count,
+              f"{count} stops of the job")
+
+
+def raw(pane):
+    """Whether the pane's terminal is in raw mode: no canonical input, no echo."""
+    with open(pane.tmux("display-message", "-p", "#{pane_tty}").strip()) as tty:
+        modes = termios.tcgetattr(tty)
+    return not modes[3] & (termios.ICANON | termios.ECHO)
 
 
 class Redirects(ProductTest):

@@ -13,6 +13,7 @@ import winerun
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, '..', 'terminal'))
 import pane  # noqa: E402
+from waiting import WaitFailed  # noqa: E402
 
 START_TIMEOUT_S = 30  # Wine's first start in a fresh prefix is slow
 STEP_TIMEOUT_S = 10
@@ -144,7 +145,7 @@ def run_side(command, env, width, height, steps, reference=None):
                     try:
                         p.wait(lambda: seen(p, ended) == want, 'the Linux screen',
                                STEP_TIMEOUT_S)
-                    except pane.Timeout:
+                    except WaitFailed:
                         mismatches.append((checkpoint_name(kind, arg), want, seen(p, ended)))
                 else:
                     p.wait_still(STEP_TIMEOUT_S)
@@ -180,7 +181,7 @@ def check(name, launcher, exe, linux):
 def checked(name, launcher, exe, linux):
     try:
         return check(name, launcher, exe, linux)
-    except pane.Timeout as e:
+    except WaitFailed as e:
         return ['%s: %s' % (name, e)]
 
 

@@ -13,6 +13,7 @@
 #include <termios.h>
 #include <time.h>
 
+#include <csignal>
 #include <cstddef>
 
 #include "platform/win32.h"
@@ -25,6 +26,7 @@ struct PosixCalls {
   int (*close)(int fd);
   int (*fstat)(int fd, struct stat* status);
   int (*poll)(struct pollfd* fds, nfds_t count, int timeout);
+  int (*pipe)(int fds[2], int flags);
   // Terminals.
   int (*isatty)(int fd);
   int (*tcgetattr)(int fd, struct termios* modes);
@@ -95,10 +97,15 @@ DWORD posix_windows_error(int error);
 // it: the terminal given back. Async-signal-safe; set by whoever holds something to give back.
 extern void (*posix_before_signal_end)();
 
+// A signal that ends the process has come: from now on no write waits for a descriptor that
+// cannot take its bytes at once. Set by the handler that notes the signal.
+extern volatile std::sig_atomic_t posix_ending;
+
 // Writes all length bytes to fd, as often as the call gives way: interrupted writes are made
-// again, and while a non-blocking descriptor is full it is waited for. False when a write
-// fails (errno says why) or takes nothing (errno 0); written, when given, gets the bytes that
-// went out. Async-signal-safe.
+// again, and while a non-blocking descriptor is full it is waited for, until posix_ending: then
+// what the descriptor cannot take at once is left (errno EAGAIN). False when a write fails
+// (errno says why) or takes nothing (errno 0); written, when given, gets the bytes that went
+// out. Async-signal-safe.
 bool posix_write_all(int fd, const char* bytes, std::size_t length, std::size_t* written = nullptr);
 
 // Appends the decimal digits of a non-negative n to text and gives the new end.

@@ -46,11 +46,11 @@ TerminalAnswer parse_terminal_answer(std::span<const BYTE> bytes) {
 }
 
 // Read a byte at a time, so that nothing after the answer is taken.
-void drop_until_device_attributes(int fd) {
+void drop_until_device_attributes(int fd, long long deadline) {
   BYTE seen[MAX_KEY_SEQUENCE];  // the bytes that may still begin the answer
   std::size_t length = 0;
-  const long long deadline = now_milliseconds() + ANSWER_MILLISECONDS;
-  for (long long left = ANSWER_MILLISECONDS; left > 0; left = deadline - now_milliseconds()) {
+  for (long long left = deadline - now_milliseconds(); left > 0;
+       left = deadline - now_milliseconds()) {
     pollfd ready = {fd, POLLIN, 0};
     if (posix_calls.poll(&ready, 1, static_cast<int>(left)) <= 0) continue;
     const ssize_t n = posix_calls.read(fd, seen + length, 1);

@@ -30,6 +30,6 @@ TerminalAnswer parse_terminal_answer(std::span<const BYTE> bytes);
 inline constexpr int ANSWER_MILLISECONDS = 500;
 
 // Drops what the terminal on fd sends up to and including the answer to a device attributes
-// query, waiting for it for ANSWER_MILLISECONDS at most; what comes after it is left unread.
-// Async-signal-safe.
-void drop_until_device_attributes(int fd);
+// query, waiting for it until deadline (milliseconds on the monotonic clock) at most; what comes
+// after it is left unread. Async-signal-safe.
+void drop_until_device_attributes(int fd, long long deadline);

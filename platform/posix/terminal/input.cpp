@@ -30,19 +30,41 @@ std::size_t pending_length;
 Dropping dropping;       // what the bytes after the decoded ones go on with
 long long last_arrival;  // milliseconds on the monotonic clock
 
-// Takes what the terminal has sent without waiting (raw mode reads give what is there); false
-// when a read fails: the terminal has gone.
+// From the first paint after the start-up question: the bytes the terminal had sent before it,
+// and those decoded since. A key beyond them was typed after the user saw the paint, which the
+// terminal shows only after it has answered: the answers are not coming.
+struct SincePaint {
+  bool counting = false;
+  std::size_t before = 0, decoded = 0;
+} since_paint;
+
+void decode(bool idle);
+
+bool byte_ready() {
+  pollfd ready = {state.input_fd, POLLIN, 0};
+  return posix_calls.poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN);
+}
+
+// Takes what the terminal has sent, a byte at a time, while the console has no key waiting:
+// no byte past the key that ends the console's wait is read, so that whatever is typed after
+// it is left for the shell. Each read is of a byte that poll says is there, since a read in
+// raw mode waits. False when a read fails: the terminal has gone.
 bool read_available() {
-  while (pending_length < sizeof pending) {
-    const ssize_t n =
-        posix_calls.read(state.input_fd, pending + pending_length, sizeof pending - pending_length);
+  while (pending_length < sizeof pending && posix_console::pending_events() == 0) {
+    if (!byte_ready()) {
+      may_have_bytes = false;
+      return true;
+    }
+    const ssize_t n = posix_calls.read(state.input_fd, pending + pending_length, 1);
     if (n < 0 && errno == EINTR) continue;
-    may_have_bytes = false;
     if (n < 0 && errno != EAGAIN) return false;
-    if (n <= 0) return true;
-    may_have_bytes = true;
+    if (n <= 0) {
+      may_have_bytes = false;
+      return true;
+    }
     pending_length += static_cast<std::size_t>(n);
     last_arrival = now_milliseconds();
+    decode(false);
   }
   return true;
 }
@@ -148,10 +170,15 @@ void decode(bool idle) {
     }
     const DecodeResult r = decode_key(rest, idle, key_bytes, dropping);
     if (r.status == DecodeStatus::need_more) break;
-    if (r.status == DecodeStatus::key) push_key(r.key);
+    if (r.status == DecodeStatus::key) {
+      push_key(r.key);
+      if (since_paint.counting && since_paint.decoded + used + r.length > since_paint.before)
+        terminal_question_overdue();
+    }
     dropping = r.then;
     used += r.length;
   }
+  if (since_paint.counting) since_paint.decoded += used;
   std::memmove(pending, pending + used, pending_length - used);
   pending_length -= used;
 }
@@ -163,6 +190,7 @@ void terminal_input_start(int fd, TerminalEncoding encoding, std::span<const BYT
   state.encoding = encoding;
   state.reading = fd >= 0;
   key_bytes = key_charset(encoding);
+  since_paint = {};
   pending_length = std::min(first.size(), sizeof pending);
   std::copy_n(first.begin(), pending_length, pending);
   dropping = Dropping::nothing;
@@ -171,6 +199,13 @@ void terminal_input_start(int fd, TerminalEncoding encoding, std::span<const BYT
 }
 
 void terminal_input_arrived() { may_have_bytes = true; }
+
+void terminal_input_painted() {
+  if (since_paint.counting || !state.reading || !terminal_question_open()) return;
+  int unread = 0;
+  if (posix_calls.ioctl(state.input_fd, FIONREAD, &unread) != 0) unread = 0;
+  since_paint = {true, pending_length + static_cast<std::size_t>(unread), 0};
+}
 
 bool terminal_take_input() {
   if (!state.reading) return true;

@@ -14,6 +14,10 @@ void terminal_input_start(int fd, TerminalEncoding encoding, std::span<const BYT
 // only read when the terminal has just been attached, so that an idle poll costs one call.
 void terminal_input_arrived();
 
+// The terminal has shown the first output after the start-up question, while its answers are
+// still to come: any key typed from now on would come after them.
+void terminal_input_painted();
+
 // Decodes the bytes the terminal has sent into key events on the console's queue; false when
 // a read failed: the terminal is gone.
 bool terminal_take_input();

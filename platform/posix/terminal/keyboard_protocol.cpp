@@ -42,8 +42,8 @@ void keyboard_protocol_pop() {
 void keyboard_protocol_leave() {
   if (!state.pushed) return;
   keyboard_protocol_pop();
-  posix_write_all(state.screen_fd, DEVICE_ATTRIBUTES, sizeof DEVICE_ATTRIBUTES - 1);
-  drop_until_device_attributes(state.input_fd);
+  if (posix_write_all(state.screen_fd, DEVICE_ATTRIBUTES, sizeof DEVICE_ATTRIBUTES - 1))
+    drop_until_device_attributes(state.input_fd, now_milliseconds() + ANSWER_MILLISECONDS);
 }
 
 void keyboard_protocol_resume() {
@@ -54,7 +54,9 @@ void keyboard_protocol_resume() {
 
 int keyboard_protocol_signal(const DecodedKey& key) {
   const termios& driver = state.saved_modes;  // the signal characters, as they were at the start
-  if (!state.pushed || key.stroke != KeyStroke::press || !(driver.c_lflag & ISIG)) return 0;
+  if ((!state.pushed && state.driver_signals) || key.stroke == KeyStroke::release ||
+      !(driver.c_lflag & ISIG))
+    return 0;
   const struct {
     int index, signal;
   } SIGNAL_CHARACTERS[] = {{VINTR, SIGINT}, {VQUIT, SIGQUIT}, {VSUSP, SIGTSTP}};

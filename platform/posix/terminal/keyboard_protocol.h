@@ -27,6 +27,7 @@ void keyboard_protocol_leave();
 void keyboard_protocol_resume();
 
 // While the flags are pushed the terminal sends Ctrl+C, Ctrl+\ and Ctrl+Z as key sequences, so
-// the terminal driver never sees their control characters: the signal that the driver would
-// have raised for this key (SIGINT, SIGQUIT, SIGTSTP), or 0.
+// the terminal driver never sees their control characters, and on a terminal that is not the
+// process's controlling terminal the driver does not signal the process for them: then the
+// signal that the driver would have raised for this key (SIGINT, SIGQUIT, SIGTSTP), or 0.
 int keyboard_protocol_signal(const DecodedKey& key);

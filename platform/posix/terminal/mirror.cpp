@@ -5,6 +5,7 @@
 // terminal's history at the first paint.
 #include "platform/posix/terminal/mirror.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstring>
 
@@ -45,7 +46,8 @@ char out[OUT_SIZE];
 std::size_t out_length;
 
 // The bytes that give the terminal back to the shell, built after every flush for a signal
-// handler to send. Two copies: the one being built is never the one published.
+// handler to send. Two copies: the one being built is never the one published, and its bytes
+// and length are stored before the index that publishes it, with a signal fence between.
 constexpr std::size_t EXIT_SIZE = 2 * SEQUENCE_SIZE;
 char exit_bytes[2][EXIT_SIZE];
 std::size_t exit_length[2];
@@ -207,6 +209,7 @@ void publish_exit_sequence() {
     *text++ = '\n';
   }
   exit_length[next] = static_cast<std::size_t>(text - exit_bytes[next]);
+  std::atomic_signal_fence(std::memory_order_release);  // the bytes and length before the index
   exit_published = next;
 }
 
@@ -271,5 +274,6 @@ bool mirror_flush() {
 void mirror_send_exit_sequence() {
   if (state.screen_fd < 0) return;
   const int published = exit_published;
+  std::atomic_signal_fence(std::memory_order_acquire);
   posix_write_all(state.screen_fd, exit_bytes[published], exit_length[published]);
 }

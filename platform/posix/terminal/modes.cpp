@@ -1,16 +1,17 @@
 // Who holds the terminal: raw mode for console input while the program is in the foreground,
 // the terminal given back before the program stops or ends, and taken again when it is the
-// foreground once more.
+// foreground once more. The loop does all of it, on what the signal handlers noted.
 #include "platform/posix/terminal/modes.h"
 
+#include <cerrno>
 #include <csignal>
-#include <initializer_list>
 
 #include "platform/posix/os/os.h"
 #include "platform/posix/terminal/job_control.h"
 #include "platform/posix/terminal/keyboard_protocol.h"
 #include "platform/posix/terminal/mirror.h"
 #include "platform/posix/terminal/question.h"
+#include "platform/posix/terminal/signals.h"
 #include "platform/posix/terminal/state.h"
 
 namespace {
@@ -18,59 +19,57 @@ namespace {
 TerminalState& state = terminal_state;
 
 // Keys come one by one and unechoed; Ctrl+C and Ctrl+Z still make their signals, Ctrl+S and
-// Ctrl+Q reach the program, CR stays CR. A read gives what is there without waiting.
+// Ctrl+Q reach the program, CR stays CR. A read waits for a byte, as in the shell's own modes,
+// so that a reader after the program (one that outlives it killed or stopped) never reads the
+// end of its input; the program reads only what poll says is there. On a terminal that is not
+// the process's controlling terminal the driver would send the signals of Ctrl+C and Ctrl+\ to
+// another session: the program gets those keys and raises the signals itself.
 void enter_raw_mode() {
   termios raw = state.saved_modes;
-  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN | (state.driver_signals ? 0 : ISIG));
   raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP);
-  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   posix_calls.tcsetattr(state.input_fd, TCSANOW, &raw);
 }
 
-void handle(int signal, void (*handler)(int), int flags);
-
-// Installed with the default action restored on entry: raising the signal again ends the
-// process by it, as the shell expects.
+// Ends the process by signal once the terminal is given back: raised again with its default
+// action and let through alone, while every other signal is held off.
 void end_by_signal(int signal) {
+  const TerminalSignalsHeld guard;
   terminal_give_back();
+  struct sigaction default_action = {};
+  default_action.sa_handler = SIG_DFL;
+  posix_calls.sigaction(signal, &default_action, nullptr);
   posix_calls.raise(signal);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  posix_calls.sigprocmask(SIG_UNBLOCK, &only, nullptr);
 }
 
 // The stop from the keyboard: the terminal is given back and the process stops by the signal's
-// own default action, which the kernel discards in an orphaned process group. There nothing is
-// given back at all, as nobody could resume the process; the keyboard protocol's flags, popped
-// for a stop under them, come back.
-void suspend(int) {
+// own default action. In an orphaned process group nothing is given back at all, as nobody
+// could resume the process; the keyboard protocol's flags, popped for a stop under them, come
+// back.
+void stop() {
+  state.stopping = 0;
   if (process_group_orphaned()) {
     keyboard_protocol_resume();
     return;
   }
+  const TerminalSignalsHeld guard;
   terminal_give_back();
   struct sigaction default_action = {};
   default_action.sa_handler = SIG_DFL;
   posix_calls.sigaction(SIGTSTP, &default_action, nullptr);
-  posix_calls.raise(SIGTSTP);  // blocked while this handler runs
-  sigset_t stop;
-  sigemptyset(&stop);
-  sigaddset(&stop, SIGTSTP);
-  posix_calls.sigprocmask(SIG_UNBLOCK, &stop, nullptr);  // stops here until SIGCONT
-  handle(SIGTSTP, suspend, SA_RESTART);
+  posix_calls.raise(SIGTSTP);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, SIGTSTP);
+  posix_calls.sigprocmask(SIG_UNBLOCK, &only, nullptr);  // stops here until SIGCONT
+  terminal_signals_note_stops();
   state.resumed = 1;
-}
-
-void note_resume(int) { state.resumed = 1; }
-void note_resize(int) { state.resized = 1; }
-
-// A signal that the parent had the process ignore stays ignored.
-void handle(int signal, void (*handler)(int), int flags) {
-  struct sigaction old;
-  if (posix_calls.sigaction(signal, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) return;
-  struct sigaction action = {};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = flags;
-  posix_calls.sigaction(signal, &action, nullptr);
 }
 
 // Raw mode when the console reads keys, and the start-up question the first time, whose
@@ -79,35 +78,44 @@ void enter_modes() {
   state.held = 1;
   if (!state.modes_saved) return;
   enter_raw_mode();
-  if (state.asked) return;
+  if (state.asked || !state.answers_readable) return;
   state.asked = true;
   keyboard_protocol_start();
   terminal_question_ask();
 }
 
-// The keyboard protocol comes back, and the screen is repainted, since what the terminal shows
-// is someone else's work until now; a resume noted before is acted on with it.
+// Raw mode is set anew, from the snapshot: whoever had the terminal meanwhile set modes of its
+// own. The keyboard protocol comes back, and the screen is repainted, since what the terminal
+// shows is someone else's work until now; a resume noted before is acted on with it.
 void take() {
+  const TerminalSignalsHeld guard;
   state.resumed = 0;
   enter_modes();
   keyboard_protocol_resume();
   mirror_repaint();
 }
 
+// The terminal's driver sends this process the signals of its control characters only when the
+// terminal is the process's controlling terminal.
+bool controlling_terminal(int fd) { return posix_calls.tcgetpgrp(fd) >= 0 || errno != ENOTTY; }
+
 }  // namespace
 
 // The handlers come first, so that no signal finds the terminal raw and nobody to restore it.
 void terminal_modes_start() {
   state.watching = true;
-  for (int fatal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
-    handle(fatal, end_by_signal, SA_RESETHAND | SA_NODEFER);
-  if (state.input_fd >= 0) handle(SIGTSTP, suspend, SA_RESTART);
-  handle(SIGCONT, note_resume, SA_RESTART);
-  handle(SIGWINCH, note_resize, SA_RESTART);
+  state.loop_acts = state.input_fd >= 0;
+  state.driver_signals = state.input_fd < 0 || controlling_terminal(state.input_fd);
+  terminal_signals_install(state.input_fd >= 0, end_by_signal);
   state.modes_saved =
       state.input_fd >= 0 && posix_calls.tcgetattr(state.input_fd, &state.saved_modes) == 0;
-  posix_before_signal_end = terminal_give_back;
-  if (terminal_owner(state.screen_fd) == TerminalOwner::process) enter_modes();
+  posix_before_signal_end = [] {
+    const TerminalSignalsHeld guard;
+    terminal_give_back();
+  };
+  if (terminal_owner(state.screen_fd) != TerminalOwner::process) return;
+  const TerminalSignalsHeld guard;
+  enter_modes();
 }
 
 // Without modes started (a mirror or input under test) there is no job control to follow.
@@ -126,15 +134,26 @@ Hold terminal_hold(int stop_signal) {
   return Hold::held;
 }
 
+void terminal_end_if_signalled() {
+  if (state.ending) end_by_signal(state.ending);
+}
+
+// Stopped by the default action (without console input) the program kept the terminal, and
+// takes it again when it is still in the foreground; anyone may have written on the screen and
+// set its modes since.
 Hold terminal_check_signals() {
+  terminal_signals_drain();
+  terminal_end_if_signalled();
+  if (state.stopping) {
+    stop();
+    terminal_end_if_signalled();  // the shell's kill of a stopped job comes with its SIGCONT
+  }
   Hold hold = terminal_held() ? Hold::held : Hold::not_held;
-  // Stopped by the default action (without console input) the program kept the terminal, and
-  // keeps it when it is still in the foreground; anyone may have written on the screen since.
   if (state.resumed) {
     state.resumed = 0;
-    if (state.held && terminal_owner(state.screen_fd) == TerminalOwner::process) {
-      keyboard_protocol_resume();
-      mirror_repaint();
+    if (terminal_owner(state.screen_fd) == TerminalOwner::process) {
+      take();
+      hold = Hold::held;
     } else {
       state.held = 0;
       hold = terminal_hold(0);
@@ -152,12 +171,14 @@ Hold terminal_check_signals() {
 
 // Nothing is written and no mode changed for a terminal that the program does not hold, or
 // whose foreground group is another's: a background write or mode change would stop the
-// process on its way out, or scribble on the shell's screen.
+// process on its way out, or scribble on the shell's screen. The keys sent under the keyboard
+// protocol's flags and the answers still to come are dropped first, in raw mode, since the
+// shell could not read them.
 void terminal_give_back() {
   if (!state.held) return;
   state.held = 0;
   if (terminal_owner(state.screen_fd) != TerminalOwner::process) return;
-  keyboard_protocol_pop();
+  keyboard_protocol_leave();
   terminal_question_settle();
   mirror_send_exit_sequence();
   if (state.modes_saved) posix_calls.tcsetattr(state.input_fd, TCSANOW, &state.saved_modes);

@@ -22,12 +22,16 @@ enum class Hold { held, not_held, gone };
 // orphaned group is not stopped and stays without it; a terminal that has hung up is gone.
 Hold terminal_hold(int stop_signal);
 
-// Acts on what the signal handlers noted: after a resume in the foreground the terminal is
-// taken again and the screen repainted; after a resize the terminal's new size is taken. Gone
-// when the terminal has hung up meanwhile.
+// Acts on what the signal handlers noted: a signal that ends the process ends it, with the
+// terminal given back; a stop from the keyboard stops it; after a resume in the foreground the
+// terminal is taken again and the screen repainted; after a resize the terminal's new size is
+// taken. Gone when the terminal has hung up meanwhile.
 Hold terminal_check_signals();
+
+// Ends the process, with the terminal given back, when a signal that ends it has come.
+void terminal_end_if_signalled();
 
 // Gives the terminal back as it was, when the program holds it and it is the foreground: the
 // keyboard protocol popped, the answers still to come dropped, the exit sequence sent, the
-// saved modes restored. Async-signal-safe.
+// saved modes restored. Async-signal-safe; the caller holds off the terminal's signals.
 void terminal_give_back();

@@ -12,6 +12,7 @@
 #include "platform/posix/os/os.h"
 #include "platform/posix/terminal/answers.h"
 #include "platform/posix/terminal/keyboard_protocol.h"
+#include "platform/posix/terminal/signals.h"
 #include "platform/posix/terminal/state.h"
 
 namespace {
@@ -27,6 +28,8 @@ constexpr char QUERY[] = "\x1b[?u\x1b[c";
 TerminalState& state = terminal_state;
 bool size_asked;
 MeasuredSize measured;
+long long asked_at;  // milliseconds on the monotonic clock
+bool overdue;        // the answers would have come by now: the terminal gives none
 
 constexpr TakenAnswer NO_ANSWER = {Taken::none, 0};
 
@@ -35,11 +38,12 @@ class AnswerReader {
  public:
   explicit AnswerReader(std::span<BYTE> typed) : typed_(typed) {}
 
-  // Reads what has come, as far as typed has room; false when nothing more can come.
+  // Reads a byte of what has come, as far as typed has room; false when nothing more can come.
+  // A byte at a time: nothing after the cursor position is read.
   bool read(int fd) {
     const std::size_t room = std::min(typed_.size() - kept_, sizeof unsorted_) - unsorted_length_;
     if (room == 0) return false;
-    const ssize_t n = posix_calls.read(fd, unsorted_ + unsorted_length_, room);
+    const ssize_t n = posix_calls.read(fd, unsorted_ + unsorted_length_, 1);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
     if (n <= 0) return false;
     unsorted_length_ += static_cast<std::size_t>(n);
@@ -88,6 +92,8 @@ class AnswerReader {
 void terminal_question_ask() {
   size_asked = state.measure_size;
   measured = {};
+  asked_at = now_milliseconds();
+  overdue = false;
   state.open_answers = 1;
   if (size_asked) posix_write_all(state.screen_fd, MEASURE, sizeof MEASURE - 1);
   posix_write_all(state.screen_fd, QUERY, sizeof QUERY - 1);
@@ -98,10 +104,12 @@ bool terminal_question_open() { return state.open_answers; }
 MeasuredSize terminal_question_await_size(std::span<BYTE> typed) {
   AnswerReader reader(typed);
   const long long deadline = now_milliseconds() + ANSWER_MILLISECONDS;
-  for (long long left = ANSWER_MILLISECONDS; left > 0 && size_asked && state.open_answers;
+  for (long long left = ANSWER_MILLISECONDS;
+       left > 0 && size_asked && state.open_answers && !state.ending;
        left = deadline - now_milliseconds()) {
-    pollfd ready = {state.input_fd, POLLIN, 0};
-    if (posix_calls.poll(&ready, 1, static_cast<int>(left)) > 0 && !reader.read(state.input_fd))
+    pollfd ready[] = {{state.input_fd, POLLIN, 0}, {terminal_wake_fd(), POLLIN, 0}};
+    if (posix_calls.poll(ready, 2, static_cast<int>(left)) > 0 && ready[0].revents &&
+        !reader.read(state.input_fd))
       break;
   }
   size_asked = false;  // a position that comes later is a key's
@@ -127,8 +135,10 @@ TakenAnswer terminal_question_take(std::span<const BYTE> bytes, bool input_idle)
   return {Taken::answer, a.length};
 }
 
+void terminal_question_overdue() { overdue = true; }
+
 void terminal_question_settle() {
   if (!state.open_answers) return;
-  drop_until_device_attributes(state.input_fd);
+  if (!overdue) drop_until_device_attributes(state.input_fd, asked_at + ANSWER_MILLISECONDS);
   state.open_answers = 0;
 }

@@ -21,9 +21,9 @@ struct MeasuredSize {
   std::size_t typed = 0;      // the bytes put in typed
 };
 
-// Waits for the cursor position, for ANSWER_MILLISECONDS at most, taking the answers that come
-// before it; whatever else arrives (keys typed already) goes to typed, in order, as far as it
-// has room.
+// Waits for the cursor position, for ANSWER_MILLISECONDS at most and only until a signal that
+// ends the process comes, taking the answers that come before it; whatever else arrives (keys typed
+// already) goes to typed, in order, as far as it has room.
 MeasuredSize terminal_question_await_size(std::span<BYTE> typed);
 
 enum class Taken { none, incomplete, answer };
@@ -38,6 +38,12 @@ struct TakenAnswer {
 // when the input has gone idle is no answer.
 TakenAnswer terminal_question_take(std::span<const BYTE> bytes, bool input_idle);
 
-// Before the terminal goes back to the shell: waits a bounded time for the last answer and
-// drops what comes before it, so that no answer reaches the shell. Async-signal-safe.
+// A key has come that the user typed after seeing output that followed the question: the
+// terminal answers a question when it processes it, so its answers would have come before that
+// key. None is coming, and none is waited for at the end.
+void terminal_question_overdue();
+
+// Before the terminal goes back to the shell: waits for the last answer, until
+// ANSWER_MILLISECONDS after the question at most and not at all once it is overdue, and drops
+// what comes before it, so that no answer reaches the shell. Async-signal-safe.
 void terminal_question_settle();

@@ -16,16 +16,26 @@ struct TerminalState {
   int input_fd = -1;   // the keys are read from it, in raw mode; -1 when the console reads none
   int screen_fd = -1;  // the console is mirrored to it; -1 when it is mirrored nowhere
   TerminalEncoding encoding;
-  termios saved_modes = {};   // input_fd's modes before the program changed any
-  bool modes_saved = false;   // saved_modes holds them: there is something to restore
-  bool measure_size = false;  // the terminal tells no size: the question asks where its corner is
-  bool asked = false;         // the start-up question has been sent
-  bool attached = false;      // the attach has been made, whatever it found
-  bool watching = false;      // the modes are started: job control is followed
-  bool reading = false;       // the console's key events come from input_fd
-  bool leaving = false;       // the process is on its way out and shows nothing more
+  termios saved_modes = {};  // input_fd's modes before the program changed any
+  bool modes_saved = false;  // saved_modes holds them: there is something to restore
+  // The terminal driver turns the control characters of saved_modes into signals for this
+  // process: input_fd is its controlling terminal.
+  bool driver_signals = true;
+  // The process waits for keys in poll, so the loop acts on what the handlers note; without
+  // console input a handler acts itself, since the process may then wait anywhere.
+  bool loop_acts = false;
+  int wake_fds[2] = {-1, -1};  // a handler writes a byte to the second, the loop polls the first
+  bool measure_size = false;   // the terminal tells no size: the question asks where its corner is
+  bool answers_readable = true;  // the answers to a question on screen_fd come on input_fd
+  bool asked = false;            // the start-up question has been sent
+  bool attached = false;         // the attach has been made, whatever it found
+  bool watching = false;         // the modes are started: job control is followed
+  bool reading = false;          // the console's key events come from input_fd
+  bool leaving = false;          // the process is on its way out and shows nothing more
 
-  volatile std::sig_atomic_t held = 0;  // raw mode is on and the mirror may write
+  volatile std::sig_atomic_t held = 0;      // raw mode is on and the mirror may write
+  volatile std::sig_atomic_t ending = 0;    // the first signal that ends the process, or 0
+  volatile std::sig_atomic_t stopping = 0;  // a stop from the keyboard is to be made
   volatile std::sig_atomic_t resumed = 0, resized = 0;
   volatile std::sig_atomic_t open_answers = 0;  // the start-up question's last answer is to come
   volatile std::sig_atomic_t spoken = 0;  // the terminal speaks the progressive keyboard protocol

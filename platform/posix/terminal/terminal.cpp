@@ -8,13 +8,14 @@
 #include <limits>
 
 #include "platform/posix/console_model/console_model.h"
+#include "platform/posix/keys/keys.h"
 #include "platform/posix/os/os.h"
 #include "platform/posix/terminal/input.h"
-#include "platform/posix/terminal/keyboard_protocol.h"
 #include "platform/posix/terminal/mirror.h"
 #include "platform/posix/terminal/modes.h"
 #include "platform/posix/terminal/plain_terminal.h"
 #include "platform/posix/terminal/question.h"
+#include "platform/posix/terminal/signals.h"
 #include "platform/posix/terminal/state.h"
 
 namespace {
@@ -52,6 +53,12 @@ posix_console::Settings settings_for(Size size) {
           .window = {0, 0, static_cast<SHORT>(width - 1), static_cast<SHORT>(height - 1)}};
 }
 
+bool same_terminal(int a, int b) {
+  struct stat first, second;
+  return posix_calls.fstat(a, &first) == 0 && posix_calls.fstat(b, &second) == 0 &&
+         first.st_rdev == second.st_rdev;
+}
+
 // A terminal that cannot address the cursor or draw anything but characters.
 bool dumb_terminal() {
   const char* term = std::getenv("TERM");
@@ -67,10 +74,13 @@ void attach_plain(bool output, bool error, TerminalEncoding encoding) {
 }
 
 // The terminal has hung up or fails every read and write: the process ends at once, as a
-// console program whose window is closed. On the way out already, nothing more happens.
+// console program whose window is closed, or by the signal that came with the hangup (or cut
+// a write short) if one did. On the way out already, nothing more happens.
 void gone() {
   if (state.leaving) return;
+  terminal_end_if_signalled();
   terminal_leave();
+  terminal_end_if_signalled();
   posix_calls.exit(static_cast<int>(EXIT_TERMINAL_GONE));
 }
 
@@ -106,7 +116,10 @@ void terminal_attach() {
   state.screen_fd = screen_fd;
   state.input_fd = keys ? STD_IN : -1;
   state.encoding = encoding;
-  state.measure_size = size.width == 0;
+  // Keys from one terminal and the screen on another: the answers to a question would come on
+  // the screen's terminal, where nobody reads them but its shell.
+  state.answers_readable = keys && same_terminal(STD_IN, screen_fd);
+  state.measure_size = size.width == 0 && state.answers_readable;
   terminal_modes_start();
   BYTE typed[TYPED_AHEAD];
   MeasuredSize measured;
@@ -130,24 +143,29 @@ void terminal_flush() {
   Hold hold = terminal_check_signals();
   if (hold == Hold::not_held && !state.leaving && mirror_changed()) hold = terminal_hold(SIGTTOU);
   if (hold == Hold::gone) return gone();
-  if (hold == Hold::held && !mirror_flush()) gone();
+  if (hold != Hold::held) return;
+  const bool painting = mirror_changed();
+  if (!mirror_flush()) return gone();
+  if (painting) terminal_input_painted();
 }
 
 // A short pause lasts as long as a tick of Windows's default system timer (15.6 ms), which is
 // what Sleep(1) gives there, and ends as soon as a key arrives. Waking every millisecond would
 // cost an idle program more than one percent of a core for nothing. A program that does not
-// hold the terminal does not watch its input.
+// hold the terminal does not watch its input. A signal that a handler notes ends the wait at
+// once, and one that ends the process ends it here.
 bool terminal_wait(DWORD milliseconds) {
   constexpr DWORD TIMER_TICK_MILLISECONDS = 16;
   terminal_flush();
   if (!state.reading) return false;
   const DWORD pause =
       milliseconds > TIMER_TICK_MILLISECONDS ? milliseconds : TIMER_TICK_MILLISECONDS;
-  pollfd ready = {state.input_fd, POLLIN, 0};
-  const nfds_t watched = terminal_held() ? 1 : 0;
-  if (posix_calls.poll(&ready, watched, static_cast<int>(pause)) > 0) {
-    if (ready.revents & (POLLHUP | POLLERR | POLLNVAL)) gone();
-    terminal_input_arrived();
+  pollfd ready[] = {{terminal_held() ? state.input_fd : -1, POLLIN, 0},
+                    {terminal_wake_fd(), POLLIN, 0}};
+  if (posix_calls.poll(ready, 2, static_cast<int>(pause)) > 0) {
+    terminal_end_if_signalled();
+    if (ready[0].revents & (POLLHUP | POLLERR | POLLNVAL)) gone();
+    if (ready[0].revents) terminal_input_arrived();
   }
   return true;
 }
@@ -155,9 +173,6 @@ bool terminal_wait(DWORD milliseconds) {
 void terminal_leave() {
   state.leaving = true;
   terminal_flush();
-  if (terminal_held()) {
-    keyboard_protocol_leave();
-    terminal_question_settle();
-  }
+  const TerminalSignalsHeld guard;
   terminal_give_back();
 }

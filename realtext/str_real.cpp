@@ -6,11 +6,11 @@
 #include <cstring>
 
 #include "platform/control_bytes.h"
-#include "textio/exact.h"
-#include "textio/extended.h"
-#include "textio/far_digits.h"
-#include "textio/real_text.h"
-#include "textio/wide.h"
+#include "realtext/exact.h"
+#include "realtext/extended.h"
+#include "realtext/far_digits.h"
+#include "realtext/real_text.h"
+#include "realtext/wide.h"
 
 namespace product {
 

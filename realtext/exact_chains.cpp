@@ -4,7 +4,7 @@
 // (the pattern) depends on where m lies between a few breakpoints.
 #include <array>
 
-#include "textio/exact.h"
+#include "realtext/exact.h"
 
 namespace exact {
 

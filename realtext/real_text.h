@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "textio/shortstring.h"
+#include "realtext/shortstring.h"
 
 namespace product {
 

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "textio/exact.h"
-#include "textio/wide.h"
+#include "realtext/exact.h"
+#include "realtext/wide.h"
 
 namespace exact {
 

@@ -1,5 +1,5 @@
 // x × 10^k from a table of powers of ten with 128-bit significands, and the digits it certifies.
-#include "textio/far_digits.h"
+#include "realtext/far_digits.h"
 
 #include <array>
 #include <bit>

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "platform/control_bytes.h"
-#include "textio/exact.h"
-#include "textio/extended.h"
-#include "textio/real_text.h"
+#include "realtext/exact.h"
+#include "realtext/extended.h"
+#include "realtext/real_text.h"
 
 using namespace extended;
 
