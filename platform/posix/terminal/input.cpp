@@ -190,6 +190,7 @@ void terminal_input_start(int fd, TerminalEncoding encoding, std::span<const BYT
   state.encoding = encoding;
   state.reading = fd >= 0;
   key_bytes = key_charset(encoding);
+  state.loop_acts = state.reading;
   since_paint = {};
   pending_length = std::min(first.size(), sizeof pending);
   std::copy_n(first.begin(), pending_length, pending);

@@ -104,7 +104,6 @@ bool controlling_terminal(int fd) { return posix_calls.tcgetpgrp(fd) >= 0 || err
 // The handlers come first, so that no signal finds the terminal raw and nobody to restore it.
 void terminal_modes_start() {
   state.watching = true;
-  state.loop_acts = state.input_fd >= 0;
   state.driver_signals = state.input_fd < 0 || controlling_terminal(state.input_fd);
   terminal_signals_install(state.input_fd >= 0, end_by_signal);
   state.modes_saved =
@@ -142,7 +141,6 @@ void terminal_end_if_signalled() {
 // takes it again when it is still in the foreground; anyone may have written on the screen and
 // set its modes since.
 Hold terminal_check_signals() {
-  terminal_signals_drain();
   terminal_end_if_signalled();
   if (state.stopping) {
     stop();

@@ -12,7 +12,6 @@
 #include "platform/posix/os/os.h"
 #include "platform/posix/terminal/answers.h"
 #include "platform/posix/terminal/keyboard_protocol.h"
-#include "platform/posix/terminal/signals.h"
 #include "platform/posix/terminal/state.h"
 
 namespace {
@@ -104,12 +103,10 @@ bool terminal_question_open() { return state.open_answers; }
 MeasuredSize terminal_question_await_size(std::span<BYTE> typed) {
   AnswerReader reader(typed);
   const long long deadline = now_milliseconds() + ANSWER_MILLISECONDS;
-  for (long long left = ANSWER_MILLISECONDS;
-       left > 0 && size_asked && state.open_answers && !state.ending;
+  for (long long left = ANSWER_MILLISECONDS; left > 0 && size_asked && state.open_answers;
        left = deadline - now_milliseconds()) {
-    pollfd ready[] = {{state.input_fd, POLLIN, 0}, {terminal_wake_fd(), POLLIN, 0}};
-    if (posix_calls.poll(ready, 2, static_cast<int>(left)) > 0 && ready[0].revents &&
-        !reader.read(state.input_fd))
+    pollfd ready = {state.input_fd, POLLIN, 0};
+    if (posix_calls.poll(&ready, 1, static_cast<int>(left)) > 0 && !reader.read(state.input_fd))
       break;
   }
   size_asked = false;  // a position that comes later is a key's

@@ -21,9 +21,9 @@ struct MeasuredSize {
   std::size_t typed = 0;      // the bytes put in typed
 };
 
-// Waits for the cursor position, for ANSWER_MILLISECONDS at most and only until a signal that
-// ends the process comes, taking the answers that come before it; whatever else arrives (keys typed
-// already) goes to typed, in order, as far as it has room.
+// Waits for the cursor position, for ANSWER_MILLISECONDS at most, taking the answers that come
+// before it; whatever else arrives (keys typed already) goes to typed, in order, as far as it
+// has room.
 MeasuredSize terminal_question_await_size(std::span<BYTE> typed);
 
 enum class Taken { none, incomplete, answer };

@@ -21,9 +21,6 @@ struct TerminalState {
   // The terminal driver turns the control characters of saved_modes into signals for this
   // process: input_fd is its controlling terminal.
   bool driver_signals = true;
-  // The process waits for keys in poll, so the loop acts on what the handlers note; without
-  // console input a handler acts itself, since the process may then wait anywhere.
-  bool loop_acts = false;
   int wake_fds[2] = {-1, -1};  // a handler writes a byte to the second, the loop polls the first
   bool measure_size = false;   // the terminal tells no size: the question asks where its corner is
   bool answers_readable = true;  // the answers to a question on screen_fd come on input_fd
@@ -36,6 +33,10 @@ struct TerminalState {
   volatile std::sig_atomic_t held = 0;      // raw mode is on and the mirror may write
   volatile std::sig_atomic_t ending = 0;    // the first signal that ends the process, or 0
   volatile std::sig_atomic_t stopping = 0;  // a stop from the keyboard is to be made
+  // The console reads its keys from input_fd, so the process waits in poll and the loop acts on
+  // what the handlers note; until then, or without console input, a handler acts itself, since
+  // the process may wait anywhere.
+  volatile std::sig_atomic_t loop_acts = 0;
   volatile std::sig_atomic_t resumed = 0, resized = 0;
   volatile std::sig_atomic_t open_answers = 0;  // the start-up question's last answer is to come
   volatile std::sig_atomic_t spoken = 0;  // the terminal speaks the progressive keyboard protocol

@@ -163,6 +163,7 @@ bool terminal_wait(DWORD milliseconds) {
   pollfd ready[] = {{terminal_held() ? state.input_fd : -1, POLLIN, 0},
                     {terminal_wake_fd(), POLLIN, 0}};
   if (posix_calls.poll(ready, 2, static_cast<int>(pause)) > 0) {
+    if (ready[1].revents) terminal_signals_drain();
     terminal_end_if_signalled();
     if (ready[0].revents & (POLLHUP | POLLERR | POLLNVAL)) gone();
     if (ready[0].revents) terminal_input_arrived();
