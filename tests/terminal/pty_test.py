@@ -35,6 +35,16 @@ class PtyTest(unittest.TestCase):
         self.addCleanup(program.close)
         return program
 
+    def start_speaking(self, **settings):
+        """The program on a terminal that speaks the keyboard protocol, its flags pushed and the
+        first prompt shown."""
+        program = self.start(**settings)
+        program.read_until_contains(DEVICE_ATTRIBUTES)
+        program.send(KITTY_ANSWERS)
+        program.read_until_contains(PUSH)
+        program.wait_line(1, PROMPT1)
+        return program
+
 
 class Options(PtyTest):
     # arguments, what the answer begins with
@@ -102,11 +112,7 @@ class DumbTerminal(PtyTest):
 
 class IgnoredSignals(PtyTest):
     def test_ctrl_c_under_the_keyboard_protocol_with_sigint_ignored_changes_nothing(self):
-        program = self.start(ignore=(signal.SIGINT,))
-        program.read_until_contains(DEVICE_ATTRIBUTES)
-        program.send(KITTY_ANSWERS)
-        program.read_until_contains(PUSH)
-        program.wait_line(1, PROMPT1)
+        program = self.start_speaking(ignore=(signal.SIGINT,))
         program.send(b"1")
         program.wait_line(2, "1")
         shown = len(program.output)
@@ -313,11 +319,7 @@ class EndingSignals(PtyTest):
     def test_each_gives_the_terminal_back_and_ends_the_process_by_itself(self):
         for sent in self.SIGNALS:
             with self.subTest(signal=sent):
-                program = self.start()
-                program.read_until_contains(DEVICE_ATTRIBUTES)
-                program.send(KITTY_ANSWERS)
-                program.read_until_contains(PUSH)
-                program.wait_line(1, PROMPT1)
+                program = self.start_speaking()
                 shown = len(program.output)
                 os.kill(program.process.pid, sent)
                 program.read_until_contains(POP + DEVICE_ATTRIBUTES)
@@ -394,11 +396,7 @@ class Hangup(PtyTest):
 
 class OrphanedGroup(PtyTest):
     def test_ctrl_z_under_the_keyboard_protocol_pushes_its_flags_again(self):
-        program = self.start()
-        program.read_until_contains(DEVICE_ATTRIBUTES)
-        program.send(KITTY_ANSWERS)
-        program.read_until_contains(PUSH)
-        program.wait_line(1, PROMPT1)
+        program = self.start_speaking()
         program.send(b"2")
         program.wait_line(2, "2")
         shown = len(program.output)

@@ -360,6 +360,15 @@ class ShellTest(ProductTest):
         wait_stops(pane, 1)
         return pane, after
 
+    def finish(self, pane, after, second, result):
+        """Types the second number after the first, then the last Enter; checks the result, the
+        exit status and the modes after the program."""
+        pane.keys("Space", second, "Enter")
+        pane.wait_line(4, RESULT + result)
+        pane.keys("Enter")
+        pane.wait(lambda: pane.line(6), "the shell's prompt after the program")
+        self.back_in_the_shell(pane, after)
+
     def back_in_the_shell(self, pane, after, status=0):
         """The shell's prompt after the program, the program's exit status and the modes."""
         pane.text(f"echo status $?; stty -g > {after}\r")
@@ -426,11 +435,7 @@ class Signals(ShellTest):
         pane.text("fg\r")
         pane.wait_screen([PROMPT1, "2"])
         self.assertTrue(raw(pane), "raw mode after the second fg")
-        pane.keys("Space", "3", "Enter")
-        pane.wait_line(4, RESULT + "6.0000")
-        pane.keys("Enter")
-        pane.wait(lambda: pane.line(6), "the shell's prompt after the program")
-        self.back_in_the_shell(pane, after)
+        self.finish(pane, after, "3", "6.0000")
 
     def test_stopped_from_outside_and_continued_by_fg_takes_the_terminal_again(self):
         pane, after = self.in_a_shell()
@@ -440,11 +445,7 @@ class Signals(ShellTest):
         wait_stops(pane, 1)
         pane.text("fg\r")
         pane.wait_screen([PROMPT1, "12"])
-        pane.keys("Space", "3", "Enter")
-        pane.wait_line(4, RESULT + "36.0000")
-        pane.keys("Enter")
-        pane.wait(lambda: pane.line(6), "the shell's prompt after the program")
-        self.back_in_the_shell(pane, after)
+        self.finish(pane, after, "3", "36.0000")
 
     def test_ctrl_z_stops_the_job_when_a_parents_name_holds_a_parenthesis(self):
         # The program's parent is a shell whose command name is "x) y", as /proc shows it.
@@ -455,9 +456,7 @@ class Signals(ShellTest):
         pane, after = self.stopped_in_a_shell(f"{shlex.quote(parent)} -c '{PRODUCT}; true'")
         pane.text("fg\r")
         pane.wait_screen([PROMPT1, "2"])
-        pane.keys("Space", "3", "Enter", "Enter")
-        pane.wait(lambda: pane.line(6), "the shell's prompt after the program")
-        self.back_in_the_shell(pane, after)
+        self.finish(pane, after, "3", "6.0000")
 
     def test_a_suspended_program_ends_at_once_by_the_signal_of_the_shells_kill(self):
         for command, kill, notice in ((None, "kill %1", "Terminated"),

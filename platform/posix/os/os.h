@@ -42,6 +42,7 @@ struct PosixCalls {
   int (*raise)(int signal);
   int (*sigaction)(int signal, const struct sigaction* action, struct sigaction* old);
   int (*sigprocmask)(int how, const sigset_t* set, sigset_t* old);
+  int (*sigpending)(sigset_t* set);
   int (*sigaltstack)(const stack_t* stack, stack_t* old);
   ssize_t (*process_vm_readv)(pid_t pid, const iovec* local, unsigned long local_count,
                               const iovec* remote, unsigned long remote_count, unsigned long flags);

@@ -33,11 +33,9 @@ void enter_raw_mode() {
   posix_calls.tcsetattr(state.input_fd, TCSANOW, &raw);
 }
 
-// Ends the process by signal once the terminal is given back: raised again with its default
-// action and let through alone, while every other signal is held off.
-void end_by_signal(int signal) {
-  const TerminalSignalsHeld guard;
-  terminal_give_back();
+// Raises signal with its default action and lets it through alone, while the others stay held
+// off: the process ends or stops by it here.
+void take_default_action(int signal) {
   struct sigaction default_action = {};
   default_action.sa_handler = SIG_DFL;
   posix_calls.sigaction(signal, &default_action, nullptr);
@@ -46,6 +44,24 @@ void end_by_signal(int signal) {
   sigemptyset(&only);
   sigaddset(&only, signal);
   posix_calls.sigprocmask(SIG_UNBLOCK, &only, nullptr);
+}
+
+// Ends the process by signal once the terminal is given back.
+void end_by_signal(int signal) {
+  const TerminalSignalsHeld guard;
+  terminal_give_back();
+  take_default_action(signal);
+}
+
+// The shell has continued the job already: it may tell a job stopped, take the terminal and
+// continue the job again before this process has made its stop, when the shell's child is a
+// parent of this process that stopped at once. A stop made then would last for good.
+bool continued() {
+  sigset_t pending;
+  if (state.resumed) return true;
+  if (posix_calls.sigpending(&pending) != 0 || !sigismember(&pending, SIGCONT)) return false;
+  state.resumed = 1;
+  return true;
 }
 
 // The stop from the keyboard: the terminal is given back and the process stops by the signal's
@@ -60,14 +76,8 @@ void stop() {
   }
   const TerminalSignalsHeld guard;
   terminal_give_back();
-  struct sigaction default_action = {};
-  default_action.sa_handler = SIG_DFL;
-  posix_calls.sigaction(SIGTSTP, &default_action, nullptr);
-  posix_calls.raise(SIGTSTP);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, SIGTSTP);
-  posix_calls.sigprocmask(SIG_UNBLOCK, &only, nullptr);  // stops here until SIGCONT
+  if (continued()) return;
+  take_default_action(SIGTSTP);  // stopped here until SIGCONT
   terminal_signals_note_stops();
   state.resumed = 1;
 }
