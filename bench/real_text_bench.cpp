@@ -114,7 +114,7 @@ void BM_VAL_REAL(benchmark::State& state) {
   ShortString<255> token(c.text);
   std::int32_t position;
   for (auto _ : state) {
-    long double v = VAL_REAL(token, position);
+    float80::Extended v = VAL_REAL(token, position);
     benchmark::DoNotOptimize(v);
   }
   state.SetLabel(c.name);

@@ -1,6 +1,7 @@
 // The product dialogue: two numbers read, multiplied in the 80-bit format, the product shown.
 #include "console/crt.h"
 #include "dialogue/dialogue.h"
+#include "float80/float80.h"
 #include "lifecycle/lifecycle.h"
 #include "realtext/real_text.h"
 #include "textio/textrec.h"
@@ -30,7 +31,7 @@ void main() {
   IOCHECK();
   WRITELINEEND(OUTPUT);
   IOCHECK();
-  long double t = READREAL(INPUT);
+  float80::Extended t = READREAL(INPUT);
   IOCHECK();
   NUMBER1 = static_cast<double>(t);
   READEND(INPUT);
@@ -47,14 +48,13 @@ void main() {
   IOCHECK();
 
   // Rounded twice: to the 64-bit significand by the multiplication, then to double.
-  long double product = static_cast<long double>(NUMBER2);
-  product = product * static_cast<long double>(NUMBER1);
+  float80::Extended product = float80::Extended(NUMBER2);
+  product = product * float80::Extended(NUMBER1);
   REZ = static_cast<double>(product);
 
   WRITESTRING(0, OUTPUT, RESULT);
   IOCHECK();
-  WRITEREAL(REALTYPE_DOUBLE, PRODUCT_DECIMALS, PRODUCT_WIDTH, OUTPUT,
-            static_cast<long double>(REZ));
+  WRITEREAL(REALTYPE_DOUBLE, PRODUCT_DECIMALS, PRODUCT_WIDTH, OUTPUT, float80::Extended(REZ));
   IOCHECK();
   WRITELINEEND(OUTPUT);
   IOCHECK();

@@ -173,7 +173,7 @@ void check_read_back(double d) {
   const std::string core = text.substr(blanks_in_front(text));
   token.assign(core.data(), core.size());
   std::int32_t position;
-  const long double back = product::VAL_REAL(token, position);
+  const long double back = static_cast<long double>(product::VAL_REAL(token, position));
   FUZZ_CHECK(position == 0, "\"%s\" reads back", text.c_str());
   const long double error = std::fabs(back - static_cast<long double>(d));
   const long double bound =

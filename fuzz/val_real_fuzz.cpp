@@ -135,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   fuzz::enter_system_precision();
   std::int32_t position = -1;
-  const long double value = product::VAL_REAL(text, position);
+  const long double value = static_cast<long double>(product::VAL_REAL(text, position));
   const bool overflow = fuzz::overflowed();
 
   const Scan expected = scan(token);

@@ -1,5 +1,6 @@
 // The fault filter: processor faults become run-time errors, handed over to the faulting thread
 // through JUMPTOHANDLEERRORFRAME.
+#include "float80/float80.h"
 #include "lifecycle/lifecycle.h"
 #include "lifecycle/machine.h"
 
@@ -83,6 +84,23 @@ bool dismissed(const EXCEPTION_RECORD& record, CONTEXT& context) {
 
 HandedOverFault taken_up;
 
+#if defined(FLOAT80_SOFTWARE)
+// An unmasked exception of the software unit goes through the filter as the processor's would,
+// with the return address into the routine that did the operation as the fault's address and
+// that routine's frame current; the hand-over is then taken up at once, on this thread.
+void unit_exception(DWORD code, void* frame) {
+  void* const address = GET_CALLER_ADDR(frame);
+  void* const caller_frame = GET_CALLER_FRAME(frame);
+  EXCEPTION_RECORD record = {code, address};
+  CONTEXT context = {reinterpret_cast<DWORD_PTR>(caller_frame),
+                     reinterpret_cast<DWORD_PTR>(address), stack_segment()};
+  EXCEPTION_POINTERS pointers = {&record, &context};
+  if (SYSWIN32_I386_EXCEPTION_HANDLER(&pointers) != EXCEPTION_CONTINUE_EXECUTION) return;
+  const HandedOverFault* fault = take_up_fault();
+  HANDLEERRORADDRFRAME(fault->number, fault->address, caller_frame);
+}
+#endif
+
 }  // namespace
 
 LONG WINAPI SYSWIN32_I386_EXCEPTION_HANDLER(EXCEPTION_POINTERS* excep) {
@@ -111,8 +129,18 @@ HandedOverFault* take_up_fault() {
   return &taken_up;
 }
 
-void INSTALL_EXCEPTION_HANDLERS() { SetUnhandledExceptionFilter(SYSWIN32_I386_EXCEPTION_HANDLER); }
+void INSTALL_EXCEPTION_HANDLERS() {
+  SetUnhandledExceptionFilter(SYSWIN32_I386_EXCEPTION_HANDLER);
+#if defined(FLOAT80_SOFTWARE)
+  float80::set_exception_hook(unit_exception);
+#endif
+}
 
-void REMOVE_EXCEPTION_HANDLERS() { SetUnhandledExceptionFilter(nullptr); }
+void REMOVE_EXCEPTION_HANDLERS() {
+  SetUnhandledExceptionFilter(nullptr);
+#if defined(FLOAT80_SOFTWARE)
+  float80::set_exception_hook(nullptr);
+#endif
+}
 
 }  // namespace product

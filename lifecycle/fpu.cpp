@@ -1,9 +1,10 @@
-// The floating-point environment: the x87 control word, the SSE control register where SSE is
-// usable, and the processor probe that decides it.
+// The floating-point environment: the 80-bit unit's control word, the SSE control register where
+// SSE is usable, and the processor probe that decides it.
 #include <cpuid.h>
 
+#include "float80/float80.h"
 #include "lifecycle/lifecycle.h"
-#include "lifecycle/x87.h"
+#include "lifecycle/sse.h"
 
 namespace product {
 
@@ -19,15 +20,15 @@ constexpr unsigned CPUID_EDX_SSE = 1u << 25;
 }  // namespace
 
 void SYSINITFPU() {
-  x87::set_control_word(DEFAULT8087CW);
-  x87::wait();
-  if (HAS_SSE_SUPPORT) x87::set_mxcsr(MXCSR);
+  float80::set_control_word(DEFAULT8087CW);
+  float80::wait();
+  if (HAS_SSE_SUPPORT) sse::set_mxcsr(MXCSR);
 }
 
 // A pending exception is discarded, not delivered.
 void SYSRESETFPU() {
-  x87::clear_exceptions();
-  x87::wait();
+  float80::clear_exceptions();
+  float80::wait();
 }
 
 // The processor must report SSE and the system must have enabled it: the probe's instruction

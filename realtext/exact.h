@@ -1,4 +1,4 @@
-// 80-bit extended values held exactly in integers, and the x87 unit's rounded steps on them: the
+// 80-bit extended values held exactly in integers, and the unit's rounded steps on them: the
 // number text computes with these what the unit computes, bit for bit, without its latency.
 // Every step rounds to a 64-bit significand, to nearest with ties to even, as the unit does under
 // the system's control word.
@@ -7,6 +7,9 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
+
+#include "float80/float80.h"
 
 namespace exact {
 
@@ -38,32 +41,65 @@ constexpr Real from_fields(std::uint64_t significand, int exponent_field) {
   return {significand << shift, field - EXPONENT_BIAS - (SIGNIFICAND_BITS - 1) - shift};
 }
 
-// A value of the format's normal range, stored.
-inline long double value_of(Real x) {
-  std::uint8_t image[sizeof(long double)] = {};
-  const std::uint16_t field =
-      static_cast<std::uint16_t>(x.exponent + EXPONENT_BIAS + SIGNIFICAND_BITS - 1);
-  std::memcpy(image, &x.significand, SIGNIFICAND_BYTES);
-  std::memcpy(image + SIGNIFICAND_BYTES, &field, sizeof field);
-  long double v;
-  std::memcpy(&v, image, sizeof v);
-  return v;
-}
-
 // A limit no value reaches.
 inline constexpr Real ABOVE_ALL = {INTEGER_BIT, INT32_MAX / 2};
 
-// A constant the compiler computed in the 80-bit format (non-negative and finite).
-constexpr Real of(long double value) {
-  struct Image {
-    std::uint8_t bytes[sizeof(long double)];
-  };
-  const Image image = std::bit_cast<Image>(value);
+// The two fields of a stored value.
+// Bytes as a word, the first byte lowest, whatever the processor's byte order: a plain load
+// where that order is the processor's.
+template <typename Word>
+inline Word little_endian(const std::uint8_t* p) {
+  Word w;
+  std::memcpy(&w, p, sizeof w);
+  static_assert(sizeof(Word) == 8 || sizeof(Word) == 2);
+  if constexpr (std::endian::native == std::endian::big)
+    w = sizeof(Word) == 8 ? static_cast<Word>(__builtin_bswap64(w))
+                          : static_cast<Word>(__builtin_bswap16(static_cast<std::uint16_t>(w)));
+  return w;
+}
+
+constexpr std::uint64_t significand_of(const float80::Stored& image) {
+  if (!std::is_constant_evaluated()) return little_endian<std::uint64_t>(image.data());
   std::uint64_t significand = 0;
-  for (int i = SIGNIFICAND_BYTES - 1; i >= 0; --i) significand = significand << 8 | image.bytes[i];
-  const int field =
-      (image.bytes[SIGNIFICAND_BYTES + 1] << 8 | image.bytes[SIGNIFICAND_BYTES]) & EXPONENT_MASK;
-  return from_fields(significand, field);
+  for (int i = SIGNIFICAND_BYTES - 1; i >= 0; --i) significand = significand << 8 | image[i];
+  return significand;
+}
+
+constexpr std::uint16_t sign_exponent_of(const float80::Stored& image) {
+  if (!std::is_constant_evaluated())
+    return little_endian<std::uint16_t>(image.data() + SIGNIFICAND_BYTES);
+  return static_cast<std::uint16_t>(image[SIGNIFICAND_BYTES + 1] << 8 | image[SIGNIFICAND_BYTES]);
+}
+
+template <typename Word>
+inline void put_little_endian(std::uint8_t* p, Word w) {
+  if constexpr (std::endian::native == std::endian::big)
+    w = sizeof(Word) == 8 ? static_cast<Word>(__builtin_bswap64(w))
+                          : static_cast<Word>(__builtin_bswap16(static_cast<std::uint16_t>(w)));
+  std::memcpy(p, &w, sizeof w);
+}
+
+// A value of the format's normal range, stored.
+constexpr float80::Extended value_of(Real x) {
+  const std::uint16_t field =
+      static_cast<std::uint16_t>(x.exponent + EXPONENT_BIAS + SIGNIFICAND_BITS - 1);
+  float80::Stored image{};
+  if (!std::is_constant_evaluated()) {
+    put_little_endian(image.data(), x.significand);
+    put_little_endian(image.data() + SIGNIFICAND_BYTES, field);
+    return float80::from_stored(image);
+  }
+  for (int i = 0; i < SIGNIFICAND_BYTES; ++i)
+    image[i] = static_cast<std::uint8_t>(x.significand >> (8 * i));
+  image[SIGNIFICAND_BYTES] = static_cast<std::uint8_t>(field);
+  image[SIGNIFICAND_BYTES + 1] = static_cast<std::uint8_t>(field >> 8);
+  return float80::from_stored(image);
+}
+
+// A constant the compiler computed in the 80-bit format (non-negative and finite).
+constexpr Real of(float80::Extended value) {
+  const float80::Stored image = float80::stored(value);
+  return from_fields(significand_of(image), sign_exponent_of(image) & EXPONENT_MASK);
 }
 
 constexpr bool less(Real a, Real b) {

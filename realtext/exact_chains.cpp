@@ -117,11 +117,12 @@ Real tenth4(Real x) { return quotient<STEPS>(x, pattern_of(DIVISION_BREAKS, x.si
 // m·(4/5)^k, brought back into [2^63, 2^64), passes 0.8 × 2^64.
 constexpr Breaks multiplication_breaks() {
   Breaks b{INTEGER_BIT};
-  long double m = 18446744073709551616.0L;  // 2^64
+  const float80::Extended four_fifths = float80::Extended(4) / float80::Extended(5);
+  float80::Extended m = float80::Extended(18446744073709551616.0);  // 2^64
   for (int k = 1; k < PATTERNS; ++k) {
-    m = m * 0.8L;
-    if (m < 9223372036854775808.0L) m = m * 2;
-    b[k] = static_cast<std::uint64_t>(m);
+    m = m * four_fifths;
+    if (m < float80::Extended(9223372036854775808.0)) m = m * 2;
+    b[k] = whole(of(m));
   }
   return sorted(b);
 }

@@ -1,26 +1,20 @@
 // The stored constants that both conversions compute with.
 #pragma once
 
-#include <array>
-#include <bit>
-#include <cstdint>
+#include "float80/float80.h"
 
 namespace extended {
 
+using float80::Extended;
+
 // An 80-bit value from the ten bytes in which it is stored (significand low byte first, then the
 // sign-and-exponent word).
-constexpr long double from_bytes(std::array<std::uint8_t, 10> stored) {
-  struct Image {
-    std::uint8_t b[sizeof(long double)];
-  } image{};
-  for (std::size_t i = 0; i < stored.size(); ++i) image.b[i] = stored[i];
-  return std::bit_cast<long double>(image);
-}
+constexpr Extended from_bytes(float80::Stored stored) { return float80::from_stored(stored); }
 
-inline constexpr long double HALF = from_bytes({0, 0, 0, 0, 0, 0, 0, 0x80, 0xFE, 0x3F});
-inline constexpr long double TEN = from_bytes({0, 0, 0, 0, 0, 0, 0, 0xA0, 0x02, 0x40});
-inline constexpr long double TENTH =
+inline constexpr Extended HALF = from_bytes({0, 0, 0, 0, 0, 0, 0, 0x80, 0xFE, 0x3F});
+inline constexpr Extended TEN = from_bytes({0, 0, 0, 0, 0, 0, 0, 0xA0, 0x02, 0x40});
+inline constexpr Extended TENTH =
     from_bytes({0xCD, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xFB, 0x3F});
-inline constexpr long double FIVE = from_bytes({0, 0, 0, 0, 0, 0, 0, 0xA0, 0x01, 0x40});
+inline constexpr Extended FIVE = from_bytes({0, 0, 0, 0, 0, 0, 0, 0xA0, 0x01, 0x40});
 
 }  // namespace extended

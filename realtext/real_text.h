@@ -1,8 +1,9 @@
-// Real numbers as decimal text, computed in the 80-bit extended format of the x87 unit.
+// Real numbers as decimal text, computed in the 80-bit extended format.
 #pragma once
 
 #include <cstdint>
 
+#include "float80/float80.h"
 #include "realtext/shortstring.h"
 
 namespace product {
@@ -21,22 +22,22 @@ inline constexpr std::int32_t WIDTH_MAXLENGTH = -32767;
 // Widths and decimals are signed; negative decimals ask for the exponent form. Blanks in front
 // fill the width as far as the result's capacity allows; the number text itself is never cut for
 // them (a result smaller than the text cuts its end).
-void STR_REAL(std::int32_t width, std::int32_t decimals, long double value, int realtype,
+void STR_REAL(std::int32_t width, std::int32_t decimals, float80::Extended value, int realtype,
               std::uint8_t* result, int capacity);
 
 template <int Capacity>
-void STR_REAL(std::int32_t width, std::int32_t decimals, long double value, int realtype,
+void STR_REAL(std::int32_t width, std::int32_t decimals, float80::Extended value, int realtype,
               ShortString<Capacity>& result) {
   STR_REAL(width, decimals, value, realtype, result.bytes, Capacity);
 }
 
 // Converts the short string at text (length byte first). position is 0 when the whole text is a
 // number; otherwise the 1-based index of the first byte that does not fit (length + 1 when more
-// was required), and the value is +0. Scaling beyond the extended range overflows on the x87.
-long double VAL_REAL(const std::uint8_t* text, std::int32_t& position);
+// was required), and the value is +0. Scaling beyond the extended range overflows in the unit.
+float80::Extended VAL_REAL(const std::uint8_t* text, std::int32_t& position);
 
 template <int Capacity>
-long double VAL_REAL(const ShortString<Capacity>& text, std::int32_t& position) {
+float80::Extended VAL_REAL(const ShortString<Capacity>& text, std::int32_t& position) {
   return VAL_REAL(text.bytes, position);
 }
 

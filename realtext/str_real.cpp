@@ -1,4 +1,4 @@
-// STR_REAL: an 80-bit value as fixed or exponent text, digit by digit. Every step is one the x87
+// STR_REAL: an 80-bit value as fixed or exponent text, digit by digit. Every step is one the
 // unit rounds (quotients by ten, products by ten, sums with the correction), computed exactly in
 // integers (exact.h), so that the text is the unit's to the last noise digit.
 #include <array>
@@ -25,20 +25,21 @@ struct RealType {
   Real below_tenth;  // tenth − correction
 };
 
-constexpr RealType real_type(int maxlength, int minlength, int explength, long double correction) {
+constexpr RealType real_type(int maxlength, int minlength, int explength,
+                             float80::Extended correction) {
   return {maxlength,
           minlength,
           explength,
           exact::of(correction),
-          exact::of(1.0L - correction),
+          exact::of(float80::Extended(1) - correction),
           exact::of(extended::TENTH - correction)};
 }
 
-constexpr long double CORRECTION_SINGLE =
+constexpr float80::Extended CORRECTION_SINGLE =
     extended::from_bytes({0x5A, 0x53, 0xCB, 0xF8, 0xFF, 0xFF, 0xFF, 0xFF, 0xE7, 0x3F});
-constexpr long double CORRECTION_DOUBLE =
+constexpr float80::Extended CORRECTION_DOUBLE =
     extended::from_bytes({0x5B, 0x48, 0x4D, 0x0C, 0x00, 0x00, 0x00, 0x80, 0xCB, 0x3F});
-constexpr long double CORRECTION_EXTENDED =
+constexpr float80::Extended CORRECTION_EXTENDED =
     extended::from_bytes({0xCE, 0xA1, 0x59, 0x07, 0x00, 0x00, 0x00, 0x80, 0xC0, 0x3F});
 
 constexpr RealType REALTYPES[REALTYPE_COUNT] = {
@@ -62,7 +63,7 @@ static_assert([] {
 }());
 constexpr std::array<Real, MOST_BUDGET + 1> ADDENDS = [] {
   std::array<Real, MOST_BUDGET + 1> addends{};
-  long double factor = 1;
+  float80::Extended factor = 1;
   for (Real& a : addends) {
     a = exact::of(extended::HALF / factor);
     factor = factor * extended::TEN;
@@ -70,7 +71,7 @@ constexpr std::array<Real, MOST_BUDGET + 1> ADDENDS = [] {
   return addends;
 }();
 
-constexpr Real ONE = exact::of(1.0L);
+constexpr Real ONE = exact::of(1);
 constexpr Real FIVE = exact::of(extended::FIVE);
 
 // Text limits: the working text holds 255 bytes; no run of zeros longer than ZERO_RUN is put in at
@@ -181,10 +182,10 @@ void cap_budget(Digits& s, std::int32_t decimals) {
 // ((1 + 2^-64)^n differs from 1 by far less): n zeros.
 constexpr std::array<Real, MOST_BUDGET + 1> ZEROS_BELOW = [] {
   std::array<Real, MOST_BUDGET + 1> below{};
-  long double power = 1;
+  float80::Extended power = 1;
   for (Real& b : below) {
-    b = exact::of(0.99L / power);
-    power *= 10;
+    b = exact::of(float80::Extended(0.99) / power);
+    power = power * extended::TEN;
   }
   return below;
 }();
@@ -333,8 +334,6 @@ bool unnormal(std::uint64_t significand, std::uint16_t sign_exponent) {
   return (significand & exact::INTEGER_BIT) == 0 && field != 0 && field != exact::EXPONENT_MASK;
 }
 
-void compare_with_zero(long double value) { asm volatile("ftst\n\tfwait" : : "t"(value) : "cc"); }
-
 // With the invalid operation masked, every step after the comparison gives the indefinite NaN,
 // whose digits (those of the integer indefinite) are zeros, after the scaling loop that did not
 // run has set the exponent to -1.
@@ -344,14 +343,11 @@ void indefinite_digits(Digits& s, std::int32_t decimals) {
   for (std::int32_t i = 0; i < s.budget; ++i) s.slot[++s.last] = '0';
 }
 
-void number_text(Text& text, std::int32_t& width, std::int32_t decimals, long double value,
+void number_text(Text& text, std::int32_t& width, std::int32_t decimals, float80::Extended value,
                  const RealType& type) {
-  std::uint8_t image[exact::STORED_BYTES];
-  std::memcpy(image, &value, exact::STORED_BYTES);
-  std::uint64_t significand;
-  std::uint16_t sign_exponent;
-  std::memcpy(&significand, image, exact::SIGNIFICAND_BYTES);
-  std::memcpy(&sign_exponent, image + exact::SIGNIFICAND_BYTES, sizeof sign_exponent);
+  const float80::Stored image = float80::stored(value);
+  const std::uint64_t significand = exact::significand_of(image);
+  const std::uint16_t sign_exponent = exact::sign_exponent_of(image);
   if (special_text(text, significand, sign_exponent)) return;
 
   const bool sign = (sign_exponent & exact::SIGN_BIT) != 0;
@@ -363,7 +359,8 @@ void number_text(Text& text, std::int32_t& width, std::int32_t decimals, long do
     if (0 < width && width < type.maxlength) s.budget = width - type.explength - SIGN_AND_POINT;
   }
   if (unnormal(significand, sign_exponent)) {
-    compare_with_zero(value);
+    float80::compare_with_zero(value);
+    float80::wait();
     indefinite_digits(s, decimals);
   } else {
     const Real magnitude = exact::from_fields(significand, sign_exponent & exact::EXPONENT_MASK);
@@ -387,7 +384,7 @@ void number_text(Text& text, std::int32_t& width, std::int32_t decimals, long do
 
 }  // namespace
 
-void STR_REAL(std::int32_t width, std::int32_t decimals, long double value, int realtype,
+void STR_REAL(std::int32_t width, std::int32_t decimals, float80::Extended value, int realtype,
               std::uint8_t* result, int capacity) {
   const RealType& type = REALTYPES[realtype];
   if (width == WIDTH_MAXLENGTH) width = type.maxlength;

@@ -1,4 +1,4 @@
-// VAL_REAL: a number token as an 80-bit value, scaled by powers of ten built on the x87 unit.
+// VAL_REAL: a number token as an 80-bit value, scaled by powers of ten built on the unit.
 #include <array>
 #include <cstring>
 
@@ -24,9 +24,9 @@ constexpr std::int32_t OVERFLOWING_POWER = 4933;
 constexpr std::int32_t EVERY = 64;
 constexpr std::int32_t STRIDE = 8;
 template <std::size_t N>
-constexpr std::array<long double, N> powers(std::int32_t stride) {
-  std::array<long double, N> table{};
-  long double power = 1;
+constexpr std::array<Extended, N> powers(std::int32_t stride) {
+  std::array<Extended, N> table{};
+  Extended power = 1;
   for (std::size_t i = 0; i < N; ++i) {
     table[i] = power;
     for (std::int32_t k = 0; k < stride && i + 1 < N; ++k) power = power * TEN;
@@ -36,21 +36,19 @@ constexpr std::array<long double, N> powers(std::int32_t stride) {
 constexpr auto FIRST_POWERS = powers<EVERY>(1);
 constexpr auto POWERS = powers<(OVERFLOWING_POWER - 1) / STRIDE + 1>(STRIDE);
 
-long double power_of_ten(std::int32_t e) {
+Extended power_of_ten(std::int32_t e) {
   if (e < EVERY) return FIRST_POWERS[static_cast<std::size_t>(e)];
   if (e > OVERFLOWING_POWER) e = OVERFLOWING_POWER;
-  long double factor = POWERS[static_cast<std::size_t>(e / STRIDE)];
+  Extended factor = POWERS[static_cast<std::size_t>(e / STRIDE)];
   for (std::int32_t i = 0; i < e % STRIDE; ++i) factor = factor * TEN;
   return factor;
 }
 
-// A routine of its own, which waits for the x87 unit before it returns: a scaling beyond the
+// A routine of its own, which waits for the unit before it returns: a scaling beyond the
 // extended range faults here, whatever the caller does with the value next.
-[[gnu::noinline]] long double scale(long double v, std::int32_t e, bool negative_exponent) {
-  const long double factor = power_of_ten(e);
-  long double scaled = negative_exponent ? v / factor : v * factor;
-  asm volatile("fwait" : "+t"(scaled));
-  return scaled;
+[[gnu::noinline]] Extended scale(Extended v, std::int32_t e, bool negative_exponent) {
+  const Extended factor = power_of_ten(e);
+  return float80::waited(negative_exponent ? v / factor : v * factor);
 }
 
 bool is_digit(std::uint8_t c) { return c >= '0' && c <= '9'; }
@@ -90,8 +88,8 @@ class Mantissa {
     return taken;
   }
 
-  long double value() const {
-    if (!rounding_) return static_cast<long double>(whole_);
+  Extended value() const {
+    if (!rounding_) return Extended(whole_);
     std::int32_t steps;
     return exact::value_of(exact::tenfold_below(rounded_, exact::ABOVE_ALL, ignored_, steps));
   }
@@ -105,8 +103,7 @@ class Mantissa {
   // Whether the eight bytes at p are digits, and their value (the first most significant).
   static bool eight_digits(const std::uint8_t* p, const std::uint8_t* end, std::uint64_t& value) {
     if (end - p < 8) return false;
-    std::uint64_t v;
-    std::memcpy(&v, p, sizeof v);  // the first byte lowest: the x86 is little-endian
+    std::uint64_t v = exact::little_endian<std::uint64_t>(p);  // the first byte lowest
     constexpr std::uint64_t HIGH_NIBBLES = 0xF0F0F0F0F0F0F0F0, SIX = 0x0606060606060606,
                             THREES = 0x3333333333333333, ZEROS = 0x3030303030303030;
     if (((v & HIGH_NIBBLES) | (((v + SIX) & HIGH_NIBBLES) >> 4)) != THREES) return false;
@@ -137,13 +134,13 @@ class Mantissa {
 
 }  // namespace
 
-long double VAL_REAL(const std::uint8_t* text, std::int32_t& position) {
+Extended VAL_REAL(const std::uint8_t* text, std::int32_t& position) {
   const std::uint8_t* const start = text + 1;
   const std::uint8_t* const end = start + text[0];
   const std::uint8_t* p = start;
   auto error_at = [&](const std::uint8_t* at) {
     position = static_cast<std::int32_t>(at - start) + 1;
-    return 0.0L;
+    return Extended(0);
   };
   Mantissa mantissa;
   std::int32_t e = 0, fraction_digits = 0;
@@ -157,7 +154,7 @@ long double VAL_REAL(const std::uint8_t* text, std::int32_t& position) {
     digits_seen = digits_seen || fraction_digits > 0;
   }
   if (!digits_seen) return error_at(p);
-  long double v = mantissa.value();
+  Extended v = mantissa.value();
   if (fraction_digits > 0) v = v / power_of_ten(fraction_digits);  // by 1 it would change nothing
   if (p < end && (*p == 'E' || *p == 'e')) {
     ++p;

@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "lifecycle/x87.h"
+#include "float80/float80.h"
+#include "lifecycle/sse.h"
+#include "realtext/real_text.h"
 #include "support/child.h"
 #include "support/model_run.h"
 #include "support/report.h"
@@ -129,15 +131,16 @@ INITFINALTABLE system_only = {
 
 void environment_main() {
   INITIALIZEUNITS();
-  WRITEUNSIGNED(0, STDOUT, x87::control_word() & x87::CONTROL_FIELDS);
+  WRITEUNSIGNED(0, STDOUT, float80::control_word() & float80::CONTROL_FIELDS);
   WRITESTRING(0, STDOUT, ShortString<1>(" "));
-  WRITEUNSIGNED(0, STDOUT, x87::mxcsr());
+  WRITEUNSIGNED(0, STDOUT, sse::mxcsr());
   WRITELINEEND(STDOUT);
   DO_EXIT();
 }
 
 TEST(Lifecycle, StartUpLoadsTheControlWordAndMxcsr) {
-  ASSERT_NE(x87::control_word() & x87::CONTROL_FIELDS, 0x1332) << "the platform's own differs";
+  ASSERT_NE(float80::control_word() & float80::CONTROL_FIELDS, 0x1332)
+      << "the platform's own differs";
   child::Result r = run(system_only, environment_main);
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out, std::to_string(0x1332) + " " + std::to_string(0x1900) + "\r\n");
@@ -175,16 +178,20 @@ __attribute__((noinline, no_sanitize("integer-divide-by-zero"))) void integer_di
   (void)quotient;
 }
 
-[[gnu::noinline]] void x87_division_by_zero() {
-  volatile long double zero = 0;
-  volatile long double quotient = 1.0L / zero;
-  (void)quotient;
+// The unit's faults surface at its next operation, here the load of the quotient.
+[[gnu::noinline]] void unit_division_by_zero() {
+  volatile double zero = 0;
+  volatile double one = 1;
+  const float80::Extended quotient = float80::Extended(one) / float80::Extended(zero);
+  volatile double stored = static_cast<double>(quotient);
+  (void)stored;
 }
 
-[[gnu::noinline]] void x87_invalid_operation() {
-  volatile long double zero = 0;
-  volatile long double quotient = zero / zero;
-  (void)quotient;
+[[gnu::noinline]] void unit_invalid_operation() {
+  volatile double zero = 0;
+  const float80::Extended quotient = float80::Extended(zero) / float80::Extended(zero);
+  volatile double stored = static_cast<double>(quotient);
+  (void)stored;
 }
 
 [[gnu::noinline]] void illegal_instruction() { __builtin_trap(); }
@@ -232,10 +239,10 @@ TEST(Lifecycle, ProcessorFaultsEndInRunTimeErrorsWithTheirReport) {
       {"access violation", access_violation, 216, "(anonymous namespace)::access_violation()"},
       {"integer division by zero", integer_division_by_zero, 200,
        "(anonymous namespace)::integer_division_by_zero()"},
-      {"x87 division by zero", x87_division_by_zero, 200,
-       "(anonymous namespace)::x87_division_by_zero()"},
-      {"x87 invalid operation", x87_invalid_operation, 207,
-       "(anonymous namespace)::x87_invalid_operation()"},
+      {"division by zero in the unit", unit_division_by_zero, 200,
+       "(anonymous namespace)::unit_division_by_zero()"},
+      {"invalid operation in the unit", unit_invalid_operation, 207,
+       "(anonymous namespace)::unit_invalid_operation()"},
       {"illegal instruction", illegal_instruction, 216,
        "(anonymous namespace)::illegal_instruction()"},
       {"stack overflow", stack_overflow, 202, "(anonymous namespace)::recurse_without_end(int)"},
@@ -256,6 +263,35 @@ TEST(Lifecycle, ProcessorFaultsEndInRunTimeErrorsWithTheirReport) {
       EXPECT_EQ(routine(got.backtrace.back()), kStartUp) << f.what;
     }
   }
+}
+
+// An unnormal (the integer bit clear under an ordinary exponent) is no operand for the unit:
+// writing one compares it, an invalid operation that faults inside STR_REAL.
+[[gnu::noinline]] void unnormal_written() {
+  ShortString<255> text;
+  STR_REAL(4, 4, float80::from_stored({0, 0, 0, 0, 0, 0, 0, 0x40, 0xFF, 0x3F}), REALTYPE_DOUBLE,
+           text);
+}
+
+TEST(Lifecycle, AnUnnormalWrittenEndsIn207InsideStrReal) {
+  faulting = unnormal_written;
+  child::Result r = run(system_only, faulting_main);
+  EXPECT_EQ(r.exit_code, 207);
+  const report::Report got = report::parse(r.out);
+  ASSERT_TRUE(got.found) << r.out;
+  // From the fault outwards: STR_REAL, the caller, main and start-up. (An unoptimized build keeps
+  // the number text's own routines apart, between the fault and STR_REAL.)
+  std::vector<std::string> routines = {routine(got.at)};
+  for (const std::string& address : got.backtrace) routines.push_back(routine(address));
+  ASSERT_GE(routines.size(), 4u) << r.out;
+  const std::size_t n = routines.size();
+#if defined(__OPTIMIZE__)
+  ASSERT_EQ(n, 4u) << r.out;
+  EXPECT_EQ(routines[0].rfind("product::STR_REAL(", 0), 0u) << routines[0];
+#endif
+  EXPECT_EQ(routines[n - 3], "(anonymous namespace)::unnormal_written()");
+  EXPECT_EQ(routines[n - 2], "(anonymous namespace)::faulting_main()");
+  EXPECT_EQ(routines[n - 1], kStartUp);
 }
 
 // Machine code run from a page of its own, ended by a return; the report names the address in

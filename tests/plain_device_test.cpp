@@ -140,7 +140,7 @@ TEST_F(PlainDevice, ReadErrorsAreMappedAndBrokenPipeIsTheEnd) {
   for (const Case& c : cases) {
     INOUTRES = 0;
     open(path, MODE_INPUT);
-    long double v;
+    float80::Extended v;
     {
       support::InjectedCalls calls;
       calls.fail(support::Transfer::read, 1, c.error);

@@ -68,6 +68,12 @@ TEST(Program, TokenLongerThan255BytesIsCut) {
 }
 
 const char kMain[] = "product::main()";
+// The value type as the symbol table names it.
+#if defined(FLOAT80_SOFTWARE)
+const char kExtended[] = "float80::Extended";
+#else
+const char kExtended[] = "long double";
+#endif
 const char kReadReal[] = "product::READREAL(product::TEXTREC&)";
 const char kCheck[] = "product::IOCHECK()";
 const char kStartUp[] = "product::EXE_ENTRY(product::ENTRYINFORMATION const&)";
@@ -153,7 +159,8 @@ TEST(Program, NumberBeyondTheExtendedRangeEndsWith205InsideTheConversion) {
   ASSERT_TRUE(got.found) << r.out;
   EXPECT_EQ(r.out.substr(0, got.begin), kPrompt1);
   EXPECT_EQ(got.number, 205u);
-  EXPECT_EQ(routine(got.at), "product::(anonymous namespace)::scale(long double, int, bool)");
+  EXPECT_EQ(routine(got.at),
+            std::string("product::(anonymous namespace)::scale(") + kExtended + ", int, bool)");
   // The conversion's own routines, as many as the build keeps apart, then main and start-up.
   ASSERT_GE(got.backtrace.size(), 3u);
   EXPECT_EQ(routine(got.backtrace.front()), "product::VAL_REAL(unsigned char const*, int&)");

@@ -10,8 +10,9 @@
 #include <random>
 #include <string>
 
+#include "float80/float80.h"
+#include "float80/x87.h"
 #include "lifecycle/lifecycle.h"
-#include "lifecycle/x87.h"
 #include "realtext/exact.h"
 #include "realtext/extended.h"
 #include "realtext/real_text.h"
@@ -24,20 +25,28 @@ using exact::Real;
 // The sanitized build checks the same ground with fewer values.
 constexpr long SCALE = DIFFERENTIAL_SCALE;
 
+// The number text computes on the system's unit, the reference on the x87 itself: where the
+// software unit is the system's, both are set, and both flags read.
 class SystemControlWord : public ::testing::Environment {
-  void SetUp() override { x87::set_control_word(product::DEFAULT8087CW | x87::EXCEPTION_MASKS); }
+  void SetUp() override {
+    float80::set_control_word(product::DEFAULT8087CW | float80::EXCEPTION_MASKS);
+    x87::set_control_word(product::DEFAULT8087CW | float80::EXCEPTION_MASKS);
+  }
 };
 [[maybe_unused]] const auto* const control_word =
     ::testing::AddGlobalTestEnvironment(new SystemControlWord);
 
 // The exceptions that trap under the system's control word, as a conversion left them.
-constexpr std::uint16_t FAULTS = x87::EXC_INVALID | x87::EXC_ZERO_DIVIDE | x87::EXC_OVERFLOW;
+constexpr std::uint16_t FAULTS =
+    float80::EXC_INVALID | float80::EXC_ZERO_DIVIDE | float80::EXC_OVERFLOW;
 
 template <typename Conversion>
 std::uint16_t faults_of(Conversion conversion) {
+  float80::clear_exceptions();
   x87::clear_exceptions();
   conversion();
-  const std::uint16_t faults = x87::status_word() & FAULTS;
+  const std::uint16_t faults = (float80::status_word() | x87::status_word()) & FAULTS;
+  float80::clear_exceptions();
   x87::clear_exceptions();
   return faults;
 }
@@ -268,7 +277,8 @@ std::string val_real_difference(const std::string& token) {
   text.assign(token.data(), token.size());
   long double ours = 0, theirs = 0;
   std::int32_t our_position = -1, their_position = -1;
-  const std::uint16_t our_faults = faults_of([&] { ours = product::VAL_REAL(text, our_position); });
+  const std::uint16_t our_faults =
+      faults_of([&] { ours = static_cast<long double>(product::VAL_REAL(text, our_position)); });
   const std::uint16_t their_faults =
       faults_of([&] { theirs = reference::VAL_REAL(text.bytes, their_position); });
   if (our_faults == their_faults && our_position == their_position &&
@@ -351,7 +361,8 @@ std::vector<std::uint64_t> near_breakpoints() {
 // The quotients as the unit computes them, the last QUOTIENT_RING kept.
 int x87_quotients(long double x, long double floor, long double (&ring)[exact::QUOTIENT_RING]) {
   int n = 0;
-  for (; x > floor; ++n, x = x / extended::TEN) ring[n % exact::QUOTIENT_RING] = x;
+  for (; x > floor; ++n, x = x / static_cast<long double>(extended::TEN))
+    ring[n % exact::QUOTIENT_RING] = x;
   return n;
 }
 
@@ -361,25 +372,30 @@ void compare_quotients(Real x, Real floor) {
   Real ours[exact::QUOTIENT_RING];
   long double theirs[exact::QUOTIENT_RING];
   const int n = exact::quotients_above(x, floor, ours);
-  ASSERT_EQ(n, x87_quotients(exact::value_of(x), exact::value_of(floor), theirs))
-      << hex20(exact::value_of(x));
+  ASSERT_EQ(n, x87_quotients(static_cast<long double>(exact::value_of(x)),
+                             static_cast<long double>(exact::value_of(floor)), theirs))
+      << hex20(static_cast<long double>(exact::value_of(x)));
   for (int k = n > exact::QUOTIENT_RING ? n - exact::QUOTIENT_RING : 0; k < n; ++k) {
-    const long double our = exact::value_of(ours[k % exact::QUOTIENT_RING]);
+    const long double our =
+        static_cast<long double>(exact::value_of(ours[k % exact::QUOTIENT_RING]));
     ASSERT_TRUE(same(our, theirs[k % exact::QUOTIENT_RING]))
-        << hex20(exact::value_of(x)) << " quotient " << k << ": " << hex20(our) << ", the unit's "
-        << hex20(theirs[k % exact::QUOTIENT_RING]);
+        << hex20(static_cast<long double>(exact::value_of(x))) << " quotient " << k << ": "
+        << hex20(our) << ", the unit's " << hex20(theirs[k % exact::QUOTIENT_RING]);
   }
 }
 
 void compare_products(Real x, Real limit, std::int32_t most) {
   std::int32_t our_steps, their_steps = 0;
-  const long double ours = exact::value_of(exact::tenfold_below(x, limit, most, our_steps));
-  long double theirs = exact::value_of(x);
-  for (; their_steps < most && theirs < exact::value_of(limit); ++their_steps)
-    theirs *= extended::TEN;
-  ASSERT_EQ(our_steps, their_steps) << hex20(exact::value_of(x));
-  ASSERT_TRUE(same(ours, theirs)) << hex20(exact::value_of(x)) << " most " << most << ": "
-                                  << hex20(ours) << ", the unit's " << hex20(theirs);
+  const long double ours =
+      static_cast<long double>(exact::value_of(exact::tenfold_below(x, limit, most, our_steps)));
+  long double theirs = static_cast<long double>(exact::value_of(x));
+  for (; their_steps < most && theirs < static_cast<long double>(exact::value_of(limit));
+       ++their_steps)
+    theirs *= static_cast<long double>(extended::TEN);
+  ASSERT_EQ(our_steps, their_steps) << hex20(static_cast<long double>(exact::value_of(x)));
+  ASSERT_TRUE(same(ours, theirs)) << hex20(static_cast<long double>(exact::value_of(x))) << " most "
+                                  << most << ": " << hex20(ours) << ", the unit's "
+                                  << hex20(theirs);
 }
 
 TEST(ChainsAgainstX87, QuotientsNextToBreakpoints) {

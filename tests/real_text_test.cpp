@@ -11,8 +11,8 @@
 #include <random>
 #include <string>
 
+#include "float80/float80.h"
 #include "lifecycle/lifecycle.h"
-#include "lifecycle/x87.h"
 #include "realtext/extended.h"
 
 namespace {
@@ -44,10 +44,10 @@ Val val_real(const std::string& token) {
   ShortString<255> text;
   text.assign(token.data(), token.size());
   Val r;
-  x87::clear_exceptions();
-  r.value = VAL_REAL(text, r.position);
-  r.overflow = (x87::status_word() & x87::EXC_OVERFLOW) != 0;
-  x87::clear_exceptions();
+  float80::clear_exceptions();
+  r.value = static_cast<long double>(VAL_REAL(text, r.position));
+  r.overflow = (float80::status_word() & float80::EXC_OVERFLOW) != 0;
+  float80::clear_exceptions();
   return r;
 }
 
@@ -56,7 +56,7 @@ bool same_bits(long double a, long double b) { return std::memcmp(&a, &b, 10) ==
 // The number text is defined under the system's control word; its exceptions stay masked here,
 // so that the conversions run the same steps and a fault shows as a flag afterwards.
 class SystemControlWord : public ::testing::Environment {
-  void SetUp() override { x87::set_control_word(DEFAULT8087CW | x87::EXCEPTION_MASKS); }
+  void SetUp() override { float80::set_control_word(DEFAULT8087CW | float80::EXCEPTION_MASKS); }
 };
 [[maybe_unused]] const auto* const control_word =
     ::testing::AddGlobalTestEnvironment(new SystemControlWord);
@@ -215,9 +215,9 @@ TEST(StrReal, AnyBitPatternAnySettingsGivesBoundedText) {
     int width = static_cast<int>(random() % 600) - 300;
     int decimals = static_cast<int>(random() % 60) - 30;
     int type = static_cast<int>(random() % 6);
-    x87::clear_exceptions();
+    float80::clear_exceptions();
     std::string text = str_real(v, width, decimals, type);
-    x87::clear_exceptions();
+    float80::clear_exceptions();
     ASSERT_FALSE(text.empty());
     ASSERT_LE(text.size(), 255u);
   }
@@ -271,7 +271,7 @@ TEST(ValReal, GrammarAndErrorPositions) {
       {"\xB3"
        "1",
        0, 1},
-      {"0.1", extended::TENTH, 0},
+      {"0.1", static_cast<long double>(extended::TENTH), 0},
       {"2.5e-5", 2.5L / 100000, 0},
   };
   for (const Parsed& c : cases) {

@@ -263,7 +263,7 @@ TEST_F(Streams, ReadRealFlows) {
   for (const ReadCase& c : cases) {
     SetUp();
     refills = c.refills;
-    long double v = READREAL(in);
+    const float80::Extended v = READREAL(in);
     if (c.tolerance == 0)
       EXPECT_EQ(static_cast<double>(v), c.first) << c.what;
     else

@@ -55,10 +55,8 @@ void READNUMERIC(TEXTREC& t, ShortString<255>& token, int capacity) {
   }
 }
 
-namespace {
-
-long double read_real(TEXTREC& t) {
-  long double value = 0;
+float80::Extended read_real_token(TEXTREC& t) {
+  float80::Extended value = 0;
   if (!CHECKREAD(t)) return value;
   ShortString<255> token;
   if (IGNORESPACES(t)) {
@@ -69,19 +67,6 @@ long double read_real(TEXTREC& t) {
   value = VAL_REAL(token, position);
   if (position != 0) INOUTRES = IO_INVALID_NUMBER;
   return value;
-}
-
-}  // namespace
-
-// The first instruction is an x87 one, before the caller's frame is left and before any byte
-// is read: a floating-point fault still pending from the caller's last store surfaces here,
-// with the caller's frame current. The same instructions serve x86-64 and i386.
-[[gnu::naked]] long double READREAL(TEXTREC&) {
-  asm("fldz\n\t"
-      "fstp %%st(0)\n\t"
-      "jmp %P0"
-      :
-      : "i"(read_real));
 }
 
 void READEND(TEXTREC& t) {

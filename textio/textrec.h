@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "float80/float80.h"
 #include "platform/win32.h"
 #include "realtext/shortstring.h"
 
@@ -80,7 +81,7 @@ void WRITEBLANKS(TEXTREC& t, std::int32_t count);
 void WRITESTRING(std::int32_t width, TEXTREC& t, const std::uint8_t* text);
 void WRITEUNSIGNED(std::int32_t width, TEXTREC& t, std::uint32_t value);
 void WRITEREAL(int realtype, std::int32_t decimals, std::int32_t width, TEXTREC& t,
-               long double value);
+               float80::Extended value);
 void WRITELINEEND(TEXTREC& t);
 
 template <int Capacity>
@@ -93,7 +94,8 @@ bool CHECKREAD(TEXTREC& t);
 bool NEXTCHAR(TEXTREC& t, ShortString<255>& token, int capacity);
 bool IGNORESPACES(TEXTREC& t);
 void READNUMERIC(TEXTREC& t, ShortString<255>& token, int capacity);
-long double READREAL(TEXTREC& t);
+float80::Extended READREAL(TEXTREC& t);
+float80::Extended read_real_token(TEXTREC& t);  // READREAL's work after its wait for the unit
 void READEND(TEXTREC& t);
 void READLINEEND(TEXTREC& t);
 

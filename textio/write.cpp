@@ -65,7 +65,7 @@ void WRITEUNSIGNED(std::int32_t width, TEXTREC& t, std::uint32_t value) {
 }
 
 void WRITEREAL(int realtype, std::int32_t decimals, std::int32_t width, TEXTREC& t,
-               long double value) {
+               float80::Extended value) {
   if (INOUTRES != 0) return;
   ShortString<255> text;
   STR_REAL(width, decimals, value, realtype, text);

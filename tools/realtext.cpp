@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "float80/float80.h"
 #include "lifecycle/lifecycle.h"
-#include "lifecycle/x87.h"
 #include "realtext/real_text.h"
 
 namespace {
@@ -37,23 +37,21 @@ int split(char* line, char** words, int max_words) {
   return n;
 }
 
-bool parse_extended(const char* hex, long double& value) {
+bool parse_extended(const char* hex, float80::Extended& value) {
   if (std::strlen(hex) != 20) return false;
-  std::uint8_t image[10];
+  float80::Stored image;
   for (int i = 0; i < 10; ++i) {
     int hi = hex_value(hex[2 * i]), lo = hex_value(hex[2 * i + 1]);
     if (hi < 0 || lo < 0) return false;
     image[9 - i] = static_cast<std::uint8_t>(hi * 16 + lo);  // most significant byte first
   }
-  value = 0;
-  std::memcpy(&value, image, 10);
+  value = float80::from_stored(image);
   return true;
 }
 
-void print_extended(long double value) {
+void print_extended(float80::Extended value) {
   static const char digits[] = "0123456789ABCDEF";
-  std::uint8_t image[10];
-  std::memcpy(image, &value, 10);
+  const float80::Stored image = float80::stored(value);
   char hex[20];
   for (int i = 0; i < 10; ++i) {
     hex[2 * i] = digits[image[9 - i] >> 4];
@@ -74,14 +72,14 @@ bool parse_int32(const char* text, std::int32_t& out) {
 // The run-time error of the first exception that would have trapped: in the conversion an
 // invalid operation needs an infinity that an overflow or a division by zero made first.
 const char* fault_of(std::uint16_t status) {
-  if (status & x87::EXC_OVERFLOW) return "fault 205";
-  if (status & x87::EXC_ZERO_DIVIDE) return "fault 200";
-  if (status & x87::EXC_INVALID) return "fault 207";
+  if (status & float80::EXC_OVERFLOW) return "fault 205";
+  if (status & float80::EXC_ZERO_DIVIDE) return "fault 200";
+  if (status & float80::EXC_INVALID) return "fault 207";
   return nullptr;
 }
 
 const char* answer_str(char** words, int n) {
-  long double value;
+  float80::Extended value;
   std::int32_t width, decimals, type;
   if (n != 5) return "str takes HEX20 WIDTH DECIMALS TYPE";
   if (!parse_extended(words[1], value)) return "HEX20 must be 20 hex digits";
@@ -111,10 +109,10 @@ const char* answer_val(char** words, int n) {
     }
   }
   std::int32_t position;
-  x87::clear_exceptions();
-  long double value = VAL_REAL(token, position);
-  if (const char* fault = fault_of(x87::status_word())) {
-    x87::clear_exceptions();
+  float80::clear_exceptions();
+  float80::Extended value = VAL_REAL(token, position);
+  if (const char* fault = fault_of(float80::status_word())) {
+    float80::clear_exceptions();
     std::puts(fault);
     return nullptr;
   }
@@ -158,7 +156,7 @@ const char* answer(char* line) {
 }  // namespace
 
 int main() {
-  x87::set_control_word(product::DEFAULT8087CW | x87::EXCEPTION_MASKS);
+  float80::set_control_word(product::DEFAULT8087CW | float80::EXCEPTION_MASKS);
   static char line[4096];
   for (Line kind; (kind = next_line(line)) != Line::end;) {
     const char* error = kind == Line::too_long    ? "line too long"

@@ -110,9 +110,12 @@ class Shell(KittyTest):
         self.ends_with_status(kitty, 130)
 
     def test_a_signal_from_elsewhere_gives_the_shell_classic_keys(self):
-        kitty, pid = self.start_from_shell()
-        os.kill(pid, signal.SIGTERM)
-        self.ends_with_status(kitty, 128 + signal.SIGTERM)
+        # Any signal whose default action ends the process, not only those of a terminal.
+        for sent in (signal.SIGTERM, signal.SIGUSR1, signal.SIGRTMIN):
+            with self.subTest(signal=sent):
+                kitty, pid = self.start_from_shell()
+                os.kill(pid, sent)
+                self.ends_with_status(kitty, 128 + sent)
 
 
 if __name__ == "__main__":

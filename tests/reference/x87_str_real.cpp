@@ -3,12 +3,12 @@
 #include <cstring>
 
 #include "platform/control_bytes.h"
-#include "realtext/extended.h"
 #include "realtext/real_text.h"
+#include "reference/x87_constants.h"
 #include "reference/x87_real_text.h"
 #include "textio/decimal.h"
 
-using namespace extended;
+using namespace x87_constants;
 
 namespace reference {
 

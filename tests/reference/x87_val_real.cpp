@@ -1,11 +1,11 @@
 // The number text as it was computed before the exact integer steps, kept verbatim as the slow
 // reference of the differential test: every step on the x87 unit itself.
 #include "platform/control_bytes.h"
-#include "realtext/extended.h"
 #include "realtext/real_text.h"
+#include "reference/x87_constants.h"
 #include "reference/x87_real_text.h"
 
-using namespace extended;
+using namespace x87_constants;
 
 namespace reference {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "lifecycle/x87.h"
+#include "float80/float80.h"
 #include "realtext/real_text.h"
 #include "support/dialogue_texts.h"
 
@@ -73,7 +73,7 @@ class Input {
 };
 
 // A token: blanks skipped, then bytes above 32 up to the capacity.
-inline long double read_real(Input& in) {
+inline float80::Extended read_real(Input& in) {
   if (in.empty()) in.refill();
   std::string token;
   if (!in.empty() && !in.ctrl_z()) {
@@ -87,7 +87,7 @@ inline long double read_real(Input& in) {
   product::ShortString<255> text;
   text.assign(token.data(), token.size());
   std::int32_t position;
-  const long double value = product::VAL_REAL(text, position);
+  const float80::Extended value = product::VAL_REAL(text, position);
   if (position != 0) in.code = NOT_A_NUMBER;
   return value;
 }
@@ -112,9 +112,17 @@ inline void read_line_end(Input& in) {
 }
 
 // Stores into a double; an overflow of the store, or of the conversion before it, ends the run.
-inline bool store(long double value, double& into) {
+inline bool infinite(float80::Extended value) {
+  const float80::Stored s = float80::stored(value);
+  constexpr std::uint8_t INTEGER_BIT = 0x80, ALL_ONES = 0x7F, LOW_ONES = 0xFF;
+  for (int i = 0; i < 7; ++i)
+    if (s[i] != 0) return false;
+  return s[7] == INTEGER_BIT && s[8] == LOW_ONES && (s[9] & ALL_ONES) == ALL_ONES;
+}
+
+inline bool store(float80::Extended value, double& into) {
   into = static_cast<double>(value);
-  return std::isinf(into) && !std::isinf(value);
+  return std::isinf(into) && !infinite(value);
 }
 
 }  // namespace detail
@@ -140,20 +148,20 @@ inline Run dialogue(const std::vector<Refill>& refills, int failing_line = 0) {
   const std::string* prompts[2] = {&texts::PROMPT1, &texts::PROMPT2};
   for (int i = 0; i < 2; ++i) {
     if (!write(*prompts[i] + "\r\n")) return ends(WRITE_FAILED);
-    x87::clear_exceptions();
-    const long double value = detail::read_real(in);
-    const bool scaled_too_far = (x87::status_word() & x87::EXC_OVERFLOW) != 0;
-    x87::clear_exceptions();
+    float80::clear_exceptions();
+    const float80::Extended value = detail::read_real(in);
+    const bool scaled_too_far = (float80::status_word() & float80::EXC_OVERFLOW) != 0;
+    float80::clear_exceptions();
     if (scaled_too_far) return run.overflow = true, ends(OVERFLOW);
     if (in.code != 0) return ends(in.code % 256);
     if (detail::store(value, factors[i])) return run.overflow = true, ends(OVERFLOW);
   }
-  long double product = static_cast<long double>(factors[1]);
-  product = product * static_cast<long double>(factors[0]);
+  float80::Extended product = float80::Extended(factors[1]);
+  product = product * float80::Extended(factors[0]);
   double rez;
   if (detail::store(product, rez)) return run.overflow = true, ends(OVERFLOW);
   product::ShortString<255> text;
-  product::STR_REAL(4, 4, static_cast<long double>(rez), product::REALTYPE_DOUBLE, text);
+  product::STR_REAL(4, 4, float80::Extended(rez), product::REALTYPE_DOUBLE, text);
   if (!write(texts::RESULT +
              std::string(reinterpret_cast<const char*>(text.text()), text.length()) + "\r\n"))
     return ends(WRITE_FAILED);

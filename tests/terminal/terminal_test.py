@@ -500,7 +500,12 @@ class Neighbours(ShellTest):
     def test_what_is_typed_after_the_last_enter_reaches_the_shell(self):
         pane, after = self.in_a_shell()
         pane.text("2 3\r\recho typed a\x68ead\r")  # the echo shows "typed ahead"
-        pane.wait(lambda: "typed ahead" in pane.lines(), "the shell's echo")
+        def prompt_after_echo():
+            lines = pane.lines()
+            return "typed ahead" in lines and lines[lines.index("typed ahead") + 1]
+
+        prompt = pane.wait(prompt_after_echo, "the shell's prompt after its echo")
+        self.assertTrue(prompt.endswith(("$", "#")), f"no answer typed at the prompt: {prompt!r}")
         self.back_in_the_shell(pane, after)
 
     def test_a_shell_outlives_the_program_killed_or_stopped_outright(self):

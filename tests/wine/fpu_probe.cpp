@@ -6,8 +6,9 @@
 // and stores a value beyond the double range; the fault filter is watched on the way:
 //   exception XXXXXXXX
 // and the run ends as the system ends it, with the report of run-time error 205.
+#include "float80/x87.h"
 #include "lifecycle/lifecycle.h"
-#include "lifecycle/x87.h"
+#include "lifecycle/sse.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ LONG WINAPI watch(EXCEPTION_POINTERS* pointers) {
 void probe() {
   product::INITIALIZEUNITS();
   write_line("control word", x87::control_word(), CONTROL_WORD_DIGITS);
-  write_line("mxcsr", x87::mxcsr(), REGISTER_DIGITS);
+  write_line("mxcsr", sse::mxcsr(), REGISTER_DIGITS);
   system_filter = SetUnhandledExceptionFilter(watch);
   stored = beyond_double;  // the store raises the overflow; the next x87 instruction delivers it
   stored = stored * 2;

@@ -5,6 +5,7 @@
 #include <ucontext.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 
 #include "platform/posix/api/instructions.h"
@@ -132,8 +133,10 @@ void pass_on(int signal) {
 }
 
 // A fault signal that a process sent (kill, tkill, sigqueue: a code of 0 or below) is no fault
-// of this one: it takes its default course without the filter.
+// of this one: it takes its default course without the filter. Code resumed after the filter
+// finds errno as it left it.
 void on_fault(int signal, siginfo_t* info, void* context) {
+  const int saved_errno = errno;
   if (info->si_code <= 0) {
     pass_on(signal);
     return;
@@ -147,6 +150,7 @@ void on_fault(int signal, siginfo_t* info, void* context) {
     resume(uc, machine, code);
   else
     pass_on(signal);
+  errno = saved_errno;
 }
 
 void install_handlers() {
