@@ -12,6 +12,7 @@
 #include "platform/posix/terminal/mirror.h"
 #include "platform/posix/terminal/question.h"
 #include "platform/posix/terminal/signals.h"
+#include "platform/posix/terminal/size.h"
 #include "platform/posix/terminal/state.h"
 
 namespace {
@@ -169,10 +170,8 @@ Hold terminal_check_signals() {
   }
   if (state.resized) {
     state.resized = 0;
-    winsize size = {};
-    if (posix_calls.ioctl(state.screen_fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 &&
-        size.ws_row > 0)
-      mirror_resize(size.ws_col, size.ws_row);
+    const TerminalSize size = told_size(state.screen_fd);
+    if (size.width > 0) mirror_resize(size.width, size.height);
   }
   return hold;
 }

@@ -16,6 +16,7 @@
 #include "platform/posix/terminal/plain_terminal.h"
 #include "platform/posix/terminal/question.h"
 #include "platform/posix/terminal/signals.h"
+#include "platform/posix/terminal/size.h"
 #include "platform/posix/terminal/state.h"
 
 namespace {
@@ -26,21 +27,10 @@ constexpr std::size_t TYPED_AHEAD = 4 * MAX_KEY_SEQUENCE;
 
 TerminalState& state = terminal_state;
 
-struct Size {
-  int width = 0, height = 0;
-};
-
-Size told_size(int fd) {
-  winsize size = {};
-  if (posix_calls.ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0)
-    return {};
-  return {size.ws_col, size.ws_row};
-}
-
 // The screen buffer and the window are the terminal's size, as far as the console holds it:
 // each side within a SHORT, whatever a terminal tells or reports (up to 65,535 each way), and
 // the rows within the cells at that width.
-posix_console::Settings settings_for(Size size) {
+posix_console::Settings settings_for(TerminalSize size) {
   constexpr int MOST_A_SIDE = std::numeric_limits<SHORT>::max();
   int width = posix_console::DEFAULT_WIDTH, height = posix_console::DEFAULT_HEIGHT;
   if (size.width > 0 && size.height > 0) {
@@ -112,7 +102,7 @@ void terminal_attach() {
   // With standard output elsewhere the echo of typed keys would have nowhere to go: standard
   // input then stays a character device read a line at a time, echoed by the terminal.
   const bool keys = input && output;
-  Size size = told_size(screen_fd);
+  TerminalSize size = told_size(screen_fd);
   state.screen_fd = screen_fd;
   state.input_fd = keys ? STD_IN : -1;
   state.encoding = encoding;
