@@ -69,7 +69,7 @@ class TerminalInput : public ::testing::Test {
   void arrive(const std::string& bytes) {
     reads.push_back(bytes);
     terminal_input_arrived();
-    terminal_take_input();
+    terminal_read_input();
   }
 
   // The events the console reads, at most most of them, as a console does: the terminal's input
@@ -79,7 +79,7 @@ class TerminalInput : public ::testing::Test {
     INPUT_RECORD r;
     DWORD n;
     while (got.size() < most) {
-      if (posix_console::pending_events() == 0) terminal_take_input();
+      if (posix_console::pending_events() == 0) terminal_read_input();
       if (!ReadConsoleInputA(GetStdHandle(STD_INPUT_HANDLE), &r, 1, &n) || n != 1) break;
       got.push_back({r.Event.KeyEvent.bKeyDown != 0, r.Event.KeyEvent.wVirtualKeyCode,
                      static_cast<unsigned char>(r.Event.KeyEvent.uChar.AsciiChar)});
@@ -160,10 +160,10 @@ TEST_F(TerminalInput, ALoneEscIsTheEscKeyOnceTheTerminalHasBeenQuietFor50Millise
   start({true, 0});
   arrive("\x1B");
   test_milliseconds += 49;
-  terminal_take_input();
+  terminal_read_input();
   EXPECT_TRUE(events().empty()) << "49 ms after it, the ESC may still begin a sequence";
   test_milliseconds += 1;
-  terminal_take_input();
+  terminal_read_input();
   EXPECT_EQ(events(), (std::vector<Event>{{true, VK_ESCAPE, 27}, {false, VK_ESCAPE, 27}}));
 }
 
@@ -203,7 +203,7 @@ TEST_F(TerminalInput, ControlStringsAndBrokenSequencesAreDroppedWhole) {
     start(encoding_of_codeset(c.codeset));
     for (const std::string& read : c.reads) arrive(read);
     // A read takes what the buffer holds; the poll finds the rest ready.
-    for (int polls = 0; !reads.empty() && polls < 10; ++polls) terminal_take_input();
+    for (int polls = 0; !reads.empty() && polls < 10; ++polls) terminal_read_input();
     EXPECT_EQ(events(), (std::vector<Event>{{true, '3', '3'}, {false, '3', '3'}})) << c.name;
   }
 }

@@ -21,10 +21,10 @@ constexpr BYTE UNKNOWN_CHARACTER = '?';
 constexpr char32_t LAST_OF_PLANE_0 = 0xFFFF;
 
 TerminalState& state = terminal_state;
-TerminalCharset key_bytes;  // the encoding as the key decoder takes it
+TerminalCharset key_bytes;  // the encoding as the key decoder wants it
 bool may_have_bytes;        // no wait since the last read has found the terminal quiet
 
-// Bytes read but not decoded yet: the start of a sequence, or keys the full queue cannot take.
+// Bytes read but not decoded yet: the start of a sequence, or keys the full queue has no room for.
 BYTE pending[4 * MAX_KEY_SEQUENCE];
 std::size_t pending_length;
 Dropping dropping;       // what the bytes after the decoded ones go on with
@@ -160,10 +160,10 @@ void decode(bool idle) {
          posix_console::pending_events() + MAX_EVENTS_PER_KEY <= posix_console::QUEUE_SIZE) {
     const std::span<const BYTE> rest = {pending + used, pending_length - used};
     if (terminal_question_open()) {
-      const TakenAnswer a = terminal_question_take(rest, idle);
-      if (a.what == Taken::incomplete) break;
+      const ConsumedAnswer a = terminal_question_consume(rest, idle);
+      if (a.what == Consumed::incomplete) break;
       used += a.length;
-      if (a.what == Taken::answer) {
+      if (a.what == Consumed::answer) {
         dropping = Dropping::nothing;  // its ESC has ended whatever came before
         continue;
       }
@@ -208,7 +208,7 @@ void terminal_input_painted() {
   since_paint = {true, pending_length + static_cast<std::size_t>(unread), 0};
 }
 
-bool terminal_take_input() {
+bool terminal_read_input() {
   if (!state.reading) return true;
   if (may_have_bytes && !read_available()) return false;
   if (pending_length > 0) decode(now_milliseconds() - last_arrival >= ESC_QUIET_MILLISECONDS);

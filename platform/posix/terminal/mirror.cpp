@@ -1,7 +1,7 @@
 // The mirror: the console's cells and cursor shown on the terminal. What the terminal shows is
 // remembered per cell, so a flush sends only the cells that differ, batched into one write, and
 // places every character by explicit cursor addressing: the terminal's own wrapping and
-// scrolling never come into play, but for the line feeds that take the earlier screen into the
+// scrolling never come into play, but for the line feeds that carry the earlier screen into the
 // terminal's history at the first paint.
 #include "platform/posix/terminal/mirror.h"
 
@@ -103,8 +103,8 @@ char* cursor_to(char* text, int x, int y) {
 }
 
 // Before the program's first move, what the terminal shows goes up into its history, as the
-// terminal's own scrolling takes it there: a line feed for each row of the window, from the row
-// the shell left the cursor on, takes up every row to that one and no blank row below it. The
+// terminal's own scrolling carries it there: a line feed for each row of the window, from the row
+// the shell left the cursor on, scrolls up every row to that one and no blank row below it. The
 // rows scrolled in are new, with no wrap mark from earlier text to join them when copied.
 void keep_earlier_screen() {
   earlier_screen_kept = true;
@@ -134,7 +134,7 @@ Shown& shown_at(int x, int y) {
 // A few cells that the terminal already shows, in the colours it draws with, are shorter sent
 // again than stepped over by cursor addressing: the cursor then moves over them by writing them.
 void write_over_gap(int x, int y) {
-  constexpr int MOST_GAP = 2;  // cells; cursor addressing takes six bytes or more
+  constexpr int MOST_GAP = 2;  // cells; cursor addressing needs six bytes or more
   if (y != at_y || at_x == NOT_KNOWN || x <= at_x || x - at_x > MOST_GAP) return;
   for (int gap = at_x; gap < x; ++gap) {
     const Shown& s = shown_at(gap, y);

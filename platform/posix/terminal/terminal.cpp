@@ -1,4 +1,4 @@
-// The console attached to the process's terminal: its size, which handles it takes, showing it,
+// The console attached to the process's terminal: its size, which handles it serves, showing it,
 // waiting on its input and leaving it at the end.
 #include "platform/posix/terminal/terminal.h"
 
@@ -10,9 +10,9 @@
 #include "platform/posix/console_model/console_model.h"
 #include "platform/posix/keys/keys.h"
 #include "platform/posix/os/os.h"
+#include "platform/posix/terminal/hold.h"
 #include "platform/posix/terminal/input.h"
 #include "platform/posix/terminal/mirror.h"
-#include "platform/posix/terminal/modes.h"
 #include "platform/posix/terminal/plain_terminal.h"
 #include "platform/posix/terminal/question.h"
 #include "platform/posix/terminal/signals.h"
@@ -76,17 +76,17 @@ void gone() {
 
 // A program in the background that wants to read stops until it is the foreground again, as
 // the terminal driver would stop it.
-void take_input() {
-  switch (terminal_hold(SIGTTIN)) {
+void read_input() {
+  switch (terminal_take(SIGTTIN)) {
     case Hold::gone: gone(); return;
     case Hold::not_held: return;
     case Hold::held:
-      if (!terminal_take_input()) gone();
+      if (!terminal_read_input()) gone();
       return;
   }
 }
 
-const posix_console::ConsoleWatcher TERMINAL_WATCHER = {mirror_touch, terminal_flush, take_input};
+const posix_console::ConsoleWatcher TERMINAL_WATCHER = {mirror_touch, terminal_flush, read_input};
 
 }  // namespace
 
@@ -110,10 +110,10 @@ void terminal_attach() {
   // the screen's terminal, where nobody reads them but its shell.
   state.answers_readable = keys && same_terminal(STD_IN, screen_fd);
   state.measure_size = size.width == 0 && state.answers_readable;
-  terminal_modes_start();
+  terminal_hold_start();
   BYTE typed[TYPED_AHEAD];
   MeasuredSize measured;
-  if (keys && terminal_held()) {
+  if (keys && terminal_is_held()) {
     measured = terminal_question_await_size(typed);
     if (size.width == 0) size = {measured.columns, measured.rows};
   }
@@ -131,7 +131,7 @@ void terminal_mirror_start(int fd, TerminalEncoding encoding) {
 // would stop it for a write; on its way out it shows nothing more.
 void terminal_flush() {
   Hold hold = terminal_check_signals();
-  if (hold == Hold::not_held && !state.leaving && mirror_changed()) hold = terminal_hold(SIGTTOU);
+  if (hold == Hold::not_held && !state.leaving && mirror_changed()) hold = terminal_take(SIGTTOU);
   if (hold == Hold::gone) return gone();
   if (hold != Hold::held) return;
   const bool painting = mirror_changed();
@@ -150,7 +150,7 @@ bool terminal_wait(DWORD milliseconds) {
   if (!state.reading) return false;
   const DWORD pause =
       milliseconds > TIMER_TICK_MILLISECONDS ? milliseconds : TIMER_TICK_MILLISECONDS;
-  pollfd ready[] = {{terminal_held() ? state.input_fd : -1, POLLIN, 0},
+  pollfd ready[] = {{terminal_is_held() ? state.input_fd : -1, POLLIN, 0},
                     {terminal_wake_fd(), POLLIN, 0}};
   if (posix_calls.poll(ready, 2, static_cast<int>(pause)) > 0) {
     if (ready[1].revents) terminal_signals_drain();
