@@ -70,8 +70,9 @@ format-check:
 fuzz: setup
 	FUZZ_SECONDS=$(or $(FUZZ_SECONDS),60) fuzz/run.sh
 
-# The number text against the C library, and the software 80-bit unit against the x87, pinned to
-# one core (BENCH_CORE, the last by default); then whole piped runs of the program on each unit.
+# The number text against the standard and the C library, and the software 80-bit unit against the
+# x87, pinned to one core (BENCH_CORE, the last by default); then whole piped runs of the program
+# on each unit.
 bench: build-default build-soft
 	python3 bench/real_text_ratios.py $(dir_default)/bench/product_bench \
 	  $(if $(BENCH_CORE),--core $(BENCH_CORE))

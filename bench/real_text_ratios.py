@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Runs the number-text benchmark pinned to one core and prints, for every class and setting,
-our time, the C library's time from the same run and their ratio (below 1: we are faster).
+our time, the standard library's (std::to_chars, std::from_chars<double>) and the C library's
+(snprintf, strtold) from the same run, and the ratios of ours to each (below 1: we are faster).
 
 usage: real_text_ratios.py BENCH [--core N] [--repetitions N] [--min-time SECONDS] [--markdown]
 
-Each pair is measured side by side; with repetitions the benchmarks run interleaved in random
+Each trio is measured side by side; with repetitions the benchmarks run interleaved in random
 order and the medians count, which evens out a shared machine's drift.
 """
 import argparse
@@ -14,13 +15,14 @@ import statistics
 import subprocess
 import sys
 
-PAIRS = [('STR_REAL/dialogue', 'snprintf/dialogue', 'STR_REAL, the dialogue\'s settings',
-          'STR_REAL, the dialogue\'s settings ("%4.4f")'),
-         ('STR_REAL/exponent_sweep', 'snprintf/exponent_sweep', 'STR_REAL, exponent forms',
-          'STR_REAL, 5 exponent forms ("%*.*e")'),
-         ('STR_REAL/fixed_sweep', 'snprintf/fixed_sweep', 'STR_REAL, fixed forms',
-          'STR_REAL, 18 fixed forms ("%*.*f")'),
-         ('VAL_REAL', 'strtold', 'VAL_REAL', 'VAL_REAL (strtold)')]
+# (ours, the standard library's, the C library's, the plain heading, the table's heading)
+TRIOS = [('STR_REAL/dialogue', 'to_chars/dialogue', 'snprintf/dialogue',
+          'STR_REAL, the dialogue\'s settings', 'STR_REAL (4, 4): to_chars, snprintf'),
+         ('STR_REAL/exponent_sweep', 'to_chars/exponent_sweep', 'snprintf/exponent_sweep',
+          'STR_REAL, exponent forms', 'STR_REAL, 5 exponent forms'),
+         ('STR_REAL/fixed_sweep', 'to_chars/fixed_sweep', 'snprintf/fixed_sweep',
+          'STR_REAL, fixed forms', 'STR_REAL, 18 fixed forms'),
+         ('VAL_REAL', 'from_chars', 'strtold', 'VAL_REAL', 'VAL_REAL: from_chars, strtold')]
 
 
 def run(bench, core, repetitions, min_time):
@@ -42,18 +44,27 @@ def run(bench, core, repetitions, min_time):
 
 
 def rows(medians):
-    """(class index, label, pair, ours, theirs) for every pair measured."""
-    for pair in PAIRS:
-        ours, theirs = pair[0], pair[1]
+    """(class index, name, trio, ours, standard library or None, C library) for every trio."""
+    for trio in TRIOS:
+        ours, standard, c_library = trio[0], trio[1], trio[2]
         for name in (n for n in medians if n.startswith(ours + '/')):
             index = int(name.rsplit('/', 1)[1])
-            baseline = medians.get('%s/%d' % (theirs, index))
-            if baseline is not None:
-                yield index, name, pair, medians[name], baseline
+            c_time = medians.get('%s/%d' % (c_library, index))
+            if c_time is not None:
+                yield (index, name, trio, medians[name],
+                       medians.get('%s/%d' % (standard, index)), c_time)
 
 
 def ns(t):
     return '%.0f' % t if t >= 100 else '%.1f' % t
+
+
+def cell(row):
+    _, _, _, ours, standard, c_time = row
+    text = ns(ours)
+    if standard is not None:
+        text += ' / %s (%.2f)' % (ns(standard), ours / standard)
+    return text + ' / %s (%.2f)' % (ns(c_time), ours / c_time)
 
 
 def main():
@@ -66,24 +77,27 @@ def main():
                         help='one row a class: ours / the C library\'s ns, and their ratio')
     args = parser.parse_args()
     medians, labels = run(args.bench, args.core, args.repetitions, args.min_time)
-    measured = sorted(rows(medians), key=lambda r: (PAIRS.index(r[2]), r[0]))
-    worst = max(ours / theirs for _, _, _, ours, theirs in measured)
+    measured = sorted(rows(medians), key=lambda r: (TRIOS.index(r[2]), r[0]))
     if args.markdown:
-        print('| class | ' + ' | '.join(p[3] for p in PAIRS) + ' |')
-        print('|---' * (len(PAIRS) + 1) + '|')
+        print('| class | ' + ' | '.join(t[4] for t in TRIOS) + ' |')
+        print('|---' * (len(TRIOS) + 1) + '|')
         for index in sorted({r[0] for r in measured}):
             cells = {r[2]: r for r in measured if r[0] == index}
             label = labels[next(iter(cells.values()))[1]]
             print('| %s | ' % label + ' | '.join(
-                '%s / %s, %.2f' % (ns(cells[p][3]), ns(cells[p][4]), cells[p][3] / cells[p][4])
-                if p in cells else '' for p in PAIRS) + ' |')
+                cell(cells[t]) if t in cells else '' for t in TRIOS) + ' |')
     else:
-        print('%-28s %-32s %12s %12s %7s' % ('class', 'conversion', 'ours ns', 'C library ns',
-                                             'ratio'))
-        for _, name, pair, ours, theirs in measured:
-            print('%-28s %-32s %12.1f %12.1f %7.2f' % (labels[name], pair[2], ours, theirs,
-                                                      ours / theirs))
-    print('highest ratio: %.2f (core %d, %d repetitions)' % (worst, args.core, args.repetitions))
+        print('%-34s %-30s %10s %10s %6s %10s %6s' % (
+            'class', 'conversion', 'ours ns', 'std ns', 'ratio', 'C lib ns', 'ratio'))
+        for _, name, trio, ours, standard, c_time in measured:
+            std_cells = ('%10.1f %6.2f' % (standard, ours / standard) if standard is not None
+                         else '%10s %6s' % ('', ''))
+            print('%-34s %-30s %10.1f %s %10.1f %6.2f' % (
+                labels[name], trio[3], ours, std_cells, c_time, ours / c_time))
+    worst_std = max(r[3] / r[4] for r in measured if r[4] is not None)
+    worst_c = max(r[3] / r[5] for r in measured)
+    print('highest ratio: %.2f to the standard library, %.2f to the C library (core %d, '
+          '%d repetitions)' % (worst_std, worst_c, args.core, args.repetitions))
     return 0
 
 

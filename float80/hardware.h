@@ -21,6 +21,7 @@ struct Image {
 };
 }  // namespace detail
 
+// At run time the bytes are copied as they lie, so that a value is read where it is stored.
 constexpr Extended from_stored(const Stored& s) {
   if (!std::is_constant_evaluated()) {
     long double x = 0;

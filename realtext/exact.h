@@ -4,6 +4,7 @@
 // the system's control word.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -44,7 +45,18 @@ constexpr Real from_fields(std::uint64_t significand, int exponent_field) {
 // A limit no value reaches.
 inline constexpr Real ABOVE_ALL = {INTEGER_BIT, INT32_MAX / 2};
 
-// The two fields of a stored value.
+// The powers of ten below 2^64: 10^0 to 10^19.
+inline constexpr int DECIMAL_POWERS_COUNT = 20;
+inline constexpr std::array<std::uint64_t, DECIMAL_POWERS_COUNT> DECIMAL_POWERS = [] {
+  std::array<std::uint64_t, DECIMAL_POWERS_COUNT> powers{};
+  std::uint64_t power = 1;
+  for (std::uint64_t& p : powers) {
+    p = power;
+    power *= 10;
+  }
+  return powers;
+}();
+
 // Bytes as a word, the first byte lowest, whatever the processor's byte order: a plain load
 // where that order is the processor's.
 template <typename Word>
@@ -58,19 +70,6 @@ inline Word little_endian(const std::uint8_t* p) {
   return w;
 }
 
-constexpr std::uint64_t significand_of(const float80::Stored& image) {
-  if (!std::is_constant_evaluated()) return little_endian<std::uint64_t>(image.data());
-  std::uint64_t significand = 0;
-  for (int i = SIGNIFICAND_BYTES - 1; i >= 0; --i) significand = significand << 8 | image[i];
-  return significand;
-}
-
-constexpr std::uint16_t sign_exponent_of(const float80::Stored& image) {
-  if (!std::is_constant_evaluated())
-    return little_endian<std::uint16_t>(image.data() + SIGNIFICAND_BYTES);
-  return static_cast<std::uint16_t>(image[SIGNIFICAND_BYTES + 1] << 8 | image[SIGNIFICAND_BYTES]);
-}
-
 template <typename Word>
 inline void put_little_endian(std::uint8_t* p, Word w) {
   if constexpr (std::endian::native == std::endian::big)
@@ -79,27 +78,44 @@ inline void put_little_endian(std::uint8_t* p, Word w) {
   std::memcpy(p, &w, sizeof w);
 }
 
-// A value of the format's normal range, stored.
-constexpr float80::Extended value_of(Real x) {
-  const std::uint16_t field =
-      static_cast<std::uint16_t>(x.exponent + EXPONENT_BIAS + SIGNIFICAND_BITS - 1);
-  float80::Stored image{};
-  if (!std::is_constant_evaluated()) {
-    put_little_endian(image.data(), x.significand);
-    put_little_endian(image.data() + SIGNIFICAND_BYTES, field);
-    return float80::from_stored(image);
-  }
-  for (int i = 0; i < SIGNIFICAND_BYTES; ++i)
-    image[i] = static_cast<std::uint8_t>(x.significand >> (8 * i));
-  image[SIGNIFICAND_BYTES] = static_cast<std::uint8_t>(field);
-  image[SIGNIFICAND_BYTES + 1] = static_cast<std::uint8_t>(field >> 8);
-  return float80::from_stored(image);
+// The fields of the ten stored bytes (float80::stored and float80::from_stored are the one pair
+// of conversions between a value and them): the significand, and the word of the sign and
+// exponent. At run time each is read as one word.
+constexpr std::uint64_t significand_of(const float80::Stored& stored) {
+  if (!std::is_constant_evaluated()) return little_endian<std::uint64_t>(stored.data());
+  std::uint64_t significand = 0;
+  for (int i = SIGNIFICAND_BYTES - 1; i >= 0; --i) significand = significand << 8 | stored[i];
+  return significand;
+}
+
+constexpr std::uint16_t sign_exponent_of(const float80::Stored& stored) {
+  if (!std::is_constant_evaluated())
+    return little_endian<std::uint16_t>(stored.data() + SIGNIFICAND_BYTES);
+  return static_cast<std::uint16_t>(stored[SIGNIFICAND_BYTES + 1] << 8 | stored[SIGNIFICAND_BYTES]);
+}
+
+// The magnitude of a stored value (finite).
+constexpr Real magnitude_of(const float80::Stored& stored) {
+  return from_fields(significand_of(stored), sign_exponent_of(stored) & EXPONENT_MASK);
 }
 
 // A constant the compiler computed in the 80-bit format (non-negative and finite).
-constexpr Real of(float80::Extended value) {
-  const float80::Stored image = float80::stored(value);
-  return from_fields(significand_of(image), sign_exponent_of(image) & EXPONENT_MASK);
+constexpr Real of(float80::Extended value) { return magnitude_of(float80::stored(value)); }
+
+// A value of the format's normal range, stored.
+constexpr float80::Extended value_of(Real x) {
+  const auto field = static_cast<std::uint16_t>(x.exponent + EXPONENT_BIAS + SIGNIFICAND_BITS - 1);
+  float80::Stored stored{};
+  if (!std::is_constant_evaluated()) {
+    put_little_endian(stored.data(), x.significand);
+    put_little_endian(stored.data() + SIGNIFICAND_BYTES, field);
+    return float80::from_stored(stored);
+  }
+  for (int i = 0; i < SIGNIFICAND_BYTES; ++i)
+    stored[i] = static_cast<std::uint8_t>(x.significand >> (8 * i));
+  stored[SIGNIFICAND_BYTES] = static_cast<std::uint8_t>(field);
+  stored[SIGNIFICAND_BYTES + 1] = static_cast<std::uint8_t>(field >> 8);
+  return float80::from_stored(stored);
 }
 
 constexpr bool less(Real a, Real b) {

@@ -1,7 +1,20 @@
 // Long chains of divisions and multiplications by ten, four steps at a time, bit for bit those of
-// the unit. Four steps split x's significand m into a part that scales exactly and a small part
-// whose four roundings a table holds; which factor of two keeps each step's significand in range
-// (the pattern) depends on where m lies between a few breakpoints.
+// the unit. A step keeps the significand m in [2^63, 2^64) and moves the exponent:
+//   x / 10 = (c·m / 5) × 2^(e − 1 − log2 c), c = 4 or 8, rounded: (c·m + 2) / 5 (tenth in exact.h);
+//   x × 10 = (5·m / 2^s) × 2^(e + 1 + s), s = 2 or 3, rounded to nearest, ties to even.
+// Which c or s each of four steps takes is the pattern; it depends only on where m lies between
+// a few breakpoints, and with it fixed, four steps are one identity:
+// - Quotients: m = 5^k·q + r with r < 5^k. A step maps 5^j·q' + r' to c·5^(j−1)·q' + (c·r' + 2)/5,
+//   the first part a whole number that the rounding leaves alone; so after k steps the
+//   significand is (q << log2(c1···ck)) + G(r), with G(r) the same k steps on r alone: one table
+//   of 5^k entries a pattern.
+// - Products: m = 2^k·h + l with l < 2^k and k = s1 + … + s4 + 1. A step maps 2^j·h' + l' to
+//   5·2^(j−s)·h' + 5·l' / 2^s; the first part is a whole number, and an even one (j − s ≥ 1), so
+//   neither the rounding nor the parity that breaks its ties depends on it. After four steps the
+//   significand is 625·2h + G(l), with G(l) the same four steps on l alone: one table of 2^k
+//   entries a pattern.
+// The exponent moves by the pattern's sum. The differential test's ChainsAgainstX87 cases
+// (tests/real_text_differential_test.cpp) hold the chains next to every breakpoint.
 #include <array>
 
 #include "realtext/exact.h"
@@ -12,7 +25,14 @@ namespace {
 
 constexpr int STEPS = 4;
 constexpr int PATTERNS = STEPS + 1;  // the breakpoints cut the significands into this many
-constexpr std::uint64_t BAND = 64;   // more than the roundings of four steps can move a breakpoint
+
+// How far the rounded products can stand from the exact pattern's breakpoints, in units of m's
+// last place. Step j's significand m_j lies within e_j of the exact m·5^j / 2^(s1+…+sj), with
+// e_j ≤ 1/2 + (5/4)·e_(j−1): 0.5, 1.125 and 1.91 for the three that decide a shift. Brought back
+// to m's scale (a factor below 2, both in [2^63, 2^64)) that is under 4 units; the breakpoints,
+// computed with up to four rounded products by 0.8 and a truncation, lie within 2·4 + 1 more. 13
+// units at most: BAND leaves more than four times that.
+constexpr std::uint64_t BAND = 64;
 
 // The breakpoints of one kind of step, ascending, between 2^63 (the first) and 2^64.
 using Breaks = std::array<std::uint64_t, PATTERNS>;
@@ -31,7 +51,9 @@ constexpr int pattern_of(const Breaks& b, std::uint64_t m) {
   return ((m >= b[1]) + (m >= b[2])) + ((m >= b[3]) + (m >= b[4]));
 }
 
-// Whether m lies within `below` under or BAND over a breakpoint after the first.
+// Whether m lies from below + BAND under to BAND over a breakpoint after the first: the span in
+// which a value known to lie in [m, m + below] may take another pattern than m's. (Unsigned: a
+// value under the span's start wraps far above its width.)
 constexpr bool near(const Breaks& b, std::uint64_t m, std::uint64_t below) {
   static_assert(PATTERNS == 5);
   const std::uint64_t span = below + 2 * BAND;

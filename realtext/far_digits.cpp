@@ -15,7 +15,8 @@ struct Power {
   std::int32_t exponent;
 };
 
-// The powers are built in three words, so that five thousand truncated steps stay far below that.
+// The powers are built in three words: each step by ten truncates less than 2^-191 of the value,
+// so five thousand steps stay far below 2^-126.
 struct Limbs {
   std::uint64_t w[3];  // most significant first, its top bit set
   std::int32_t exponent;
@@ -26,7 +27,7 @@ constexpr std::uint64_t TEN = 10;
 constexpr Limbs times_ten(Limbs x) {
   std::uint64_t carry = 0;
   for (int i = 2; i >= 0; --i) {
-    const Wide p = plus(product(x.w[i], TEN), carry);
+    const Wide p = plus(multiply(x.w[i], TEN), carry);
     x.w[i] = p.low;
     carry = p.high;
   }
@@ -54,27 +55,34 @@ constexpr Limbs tenth_of(Limbs x) {
   return x;
 }
 
-constexpr Limbs ONE{{INTEGER_BIT, 0, 0}, -191};
+// 1 as three words: the top bit of 192, at 2^191, times 2^-191.
+constexpr int LIMB_BITS = 3 * SIGNIFICAND_BITS;
+constexpr Limbs ONE{{INTEGER_BIT, 0, 0}, -(LIMB_BITS - 1)};
 constexpr Power power_of(Limbs x) { return {{x.w[0], x.w[1]}, x.exponent + 64}; }
 
-// 10^k = 10^(32a) × 10^b: the first table for a from −155 to 155, which covers every k of the
-// format's values, the second exact.
+// 10^k = 10^(32a) × 10^b: the first table for a from −155 to 155, so k from −4960 to 4991,
+// which covers every scaling of the format's values (from 10^-4951 to 10^4932, with up to 17
+// digits more); the second exact.
 constexpr int STRIDE = 32;
 constexpr int STRIDES = 155;
 
-constexpr auto LARGE = [] {
-  std::array<Power, 2 * STRIDES + 1> table{};
+// The powers 10^(Stride·a) for a from −Count to Count, 10^0 in the middle.
+template <int Count, int Stride>
+constexpr std::array<Power, 2 * Count + 1> powers_around_one() {
+  std::array<Power, 2 * Count + 1> table{};
   Limbs up = ONE, down = ONE;
-  for (int a = 0; a <= STRIDES; ++a) {
-    table[STRIDES + a] = power_of(up);
-    table[STRIDES - a] = power_of(down);
-    for (int i = 0; i < STRIDE; ++i) {
+  for (int a = 0; a <= Count; ++a) {
+    table[Count + a] = power_of(up);
+    table[Count - a] = power_of(down);
+    for (int i = 0; i < Stride; ++i) {
       up = times_ten(up);
       down = tenth_of(down);
     }
   }
   return table;
-}();
+}
+
+constexpr auto LARGE = powers_around_one<STRIDES, STRIDE>();
 
 constexpr auto SMALL = [] {
   std::array<Power, STRIDE> table{};
@@ -86,22 +94,19 @@ constexpr auto SMALL = [] {
   return table;
 }();
 
-constexpr auto DECIMAL = [] {
-  std::array<std::uint64_t, FAR_DIGITS_MOST + 2> table{};
-  std::uint64_t power = 1;
-  for (std::uint64_t& p : table) {
-    p = power;
-    power *= TEN;
-  }
-  return table;
-}();
+static_assert(FAR_DIGITS_MOST + 1 < DECIMAL_POWERS_COUNT);  // 10^wanted and 10^(wanted + 1)
+
+// Every power of ten from 10^-NEAR_MOST to 10^NEAR_MOST, which hold the doubles' values with
+// their digits, in one piece: built from 1 in three words like the others.
+constexpr int NEAR_MOST = 350;
+constexpr auto NEAR = powers_around_one<NEAR_MOST, 1>();
 
 // The top 128 bits of a × b, and the power of two they count in.
 Power times(const Power& a, const Power& b) {
-  const Wide hh = product(a.significand.high, b.significand.high);
-  const Wide hl = product(a.significand.high, b.significand.low);
-  const Wide lh = product(a.significand.low, b.significand.high);
-  const std::uint64_t ll = product(a.significand.low, b.significand.low).high;
+  const Wide hh = multiply(a.significand.high, b.significand.high);
+  const Wide hl = multiply(a.significand.high, b.significand.low);
+  const Wide lh = multiply(a.significand.low, b.significand.high);
+  const std::uint64_t ll = multiply(a.significand.low, b.significand.low).high;
   const Wide middle = plus(plus(Wide{0, hl.low}, lh.low), ll);
   Wide top = plus(plus(plus(hh, hl.high), lh.high), middle.high);
   std::int32_t exponent = a.exponent + b.exponent + 128;
@@ -114,34 +119,60 @@ Power times(const Power& a, const Power& b) {
 
 // value × n in 64.64 fixed point, rounded down (value below 1).
 Wide fixed(Real value, std::uint64_t n) {
-  return shifted_right(product(value.significand, n), -(value.exponent + SIGNIFICAND_BITS));
+  return shifted_right(multiply(value.significand, n), -(value.exponent + SIGNIFICAND_BITS));
 }
 
-// How far, in units of 2^-64 and with the scaling's slack, a chain of `steps` roundings can
-// drift from value: value × ((1 + 2^-64)^steps − 1) stays below value × (steps + 1) × 2^-64.
-// 0 from a quarter unit on: so wide a band is hardly ever clear, and the bands built on it stay
-// far from overflowing.
-std::uint64_t drift(Wide value, std::int32_t steps) {
-  const Wide d = product(value.high + 1, static_cast<std::uint64_t>(steps) + 1);
-  constexpr std::uint64_t QUARTER = 1ull << 62;
-  if (d.high != 0 || d.low >= QUARTER) return 0;
-  return d.low + 2 * SCALING_SLACK;
+// How far, in units of 2^-64 and with the scaling's slack on either side, a chain of `steps`
+// roundings can drift from value: each rounding moves it by at most 2^-64 of it, and
+// (1 + 2^-64)^steps − 1 stays below (steps + 1)·2^-64.
+Wide drift(Wide value, std::int32_t steps) {
+  return plus(multiply(value.high + 1, static_cast<std::uint64_t>(steps) + 1), 2 * SCALING_SLACK);
 }
 
-// The decimal exponent of 2^binary, rounded down (to within one).
-std::int32_t decimal_exponent(std::int32_t binary) {
+// The estimated decimal exponent is within one of the right one, so a second try with its
+// neighbour always finds it.
+constexpr int TRIES = 2;
+
+// The drifts beyond which the digits are left to the chain. For the integer digits two units of
+// X's last digit: a band of 2·2 around the multiple of ten and around the rounding midpoint then
+// already covers 8 of every 10 places. For the fraction digits a quarter of a unit of 2^-64·2^64,
+// which keeps their bands below 2^63.
+constexpr std::uint64_t INTEGER_DRIFT_MOST = 2;            // units of X's last digit
+constexpr std::uint64_t FRACTION_DRIFT_MOST = 1ull << 62;  // units of 2^-64
+
+// The rounding entry of the integer digits reaches 5 from 5 − 2^-62 on, 2^-62 being 4 units of
+// 2^-64 (the format's values below 5 lie 2^-61 apart).
+constexpr std::uint64_t FIVE = 5, MIDPOINT_BELOW_FIVE = 4;
+
+// The decimal exponent of x, log10(x) rounded down, to within one: log2 of the significand
+// 1 + f taken as f + BEND·f·(1 − f) from f's first 16 bits, within 0.008, so that the estimate is
+// seldom off (the callers try the next exponent when it is).
+std::int32_t decimal_exponent(Real x) {
+  constexpr int F_BITS = 16, LOG_BITS = 22;
+  constexpr std::int64_t F_ONE = std::int64_t{1} << F_BITS;
+  constexpr std::int64_t BEND = 22715;       // 0.3466 × 2^16
   constexpr std::int64_t LOG10_2 = 1262611;  // log10(2) × 2^22
-  return static_cast<std::int32_t>((static_cast<std::int64_t>(binary) * LOG10_2) >> 22);
+  const auto f =
+      static_cast<std::int64_t>(x.significand >> (SIGNIFICAND_BITS - 1 - F_BITS)) & (F_ONE - 1);
+  const std::int64_t log2 = (std::int64_t{x.exponent + SIGNIFICAND_BITS - 1} << F_BITS) + f +
+                            ((BEND * f * (F_ONE - f)) >> (2 * F_BITS));
+  return static_cast<std::int32_t>((log2 * LOG10_2) >> (LOG_BITS + F_BITS));
+}
+
+// 10^k from the tables, a lower bound as a Power promises.
+Power power_of_ten(std::int32_t k) {
+  if (-NEAR_MOST <= k && k <= NEAR_MOST) return NEAR[k + NEAR_MOST];
+  const std::int32_t a = k >= 0 ? k / STRIDE : -((STRIDE - 1 - k) / STRIDE);
+  return times(LARGE[a + STRIDES], SMALL[k - a * STRIDE]);
 }
 
 }  // namespace
 
 bool scaled(Real x, std::int32_t k, Wide& result) {
-  const std::int32_t a = k >= 0 ? k / STRIDE : -((STRIDE - 1 - k) / STRIDE);
-  if (a < -STRIDES || a > STRIDES) return false;
-  const Power power = times(LARGE[a + STRIDES], SMALL[k - a * STRIDE]);
-  const Wide upper = product(x.significand, power.significand.high);
-  const Wide lower = product(x.significand, power.significand.low);
+  if (k < -STRIDES * STRIDE || k >= (STRIDES + 1) * STRIDE) return false;
+  const Power power = power_of_ten(k);
+  const Wide upper = multiply(x.significand, power.significand.high);
+  const Wide lower = multiply(x.significand, power.significand.low);
   const Wide top = plus(upper, lower.high);  // × 2^(x.exponent + power.exponent + 64)
   const std::int32_t shift = -(x.exponent + power.exponent + 2 * SIGNIFICAND_BITS);
   if (shift < 0) return false;
@@ -152,19 +183,19 @@ bool scaled(Real x, std::int32_t k, Wide& result) {
 bool far_integer_digits(Real x, int wanted, Real floor, Real correction, FarInteger& out) {
   // The quotient number k + wanted is the last above floor when X = x / 10^k lies in
   // (floor × 10^wanted, floor × 10^(wanted + 1)].
-  const Wide lower = plus(fixed(floor, DECIMAL[wanted]), 1);
-  const Wide upper = fixed(floor, DECIMAL[wanted + 1]);
-  std::int32_t k = decimal_exponent(x.exponent + SIGNIFICAND_BITS - 1) - wanted;
-  for (int tries = 0; tries < 3; ++tries) {
+  const Wide lower = plus(fixed(floor, DECIMAL_POWERS[wanted]), 1);
+  const Wide upper = fixed(floor, DECIMAL_POWERS[wanted + 1]);
+  std::int32_t k = decimal_exponent(x) - wanted;
+  for (int tries = 0; tries < TRIES; ++tries) {
     Wide X;
     if (!scaled(x, -k, X)) {
       ++k;
       continue;
     }
     const std::int32_t count = k + wanted + 1;
-    const std::uint64_t d = drift(X, count);
-    if (d == 0) return false;
-    if (!less(lower, minus(X, Wide{0, d}))) {
+    const Wide d = drift(X, count);
+    if (!less(d, Wide{INTEGER_DRIFT_MOST, 0})) return false;
+    if (!less(lower, minus(X, d))) {
       if (!less(lower, plus(X, d))) {
         --k;
         continue;
@@ -172,25 +203,24 @@ bool far_integer_digits(Real x, int wanted, Real floor, Real correction, FarInte
       return false;
     }
     if (less(upper, plus(X, d))) {
-      if (less(upper, minus(X, Wide{0, d}))) {
+      if (less(upper, minus(X, d))) {
         ++k;
         continue;
       }
       return false;
     }
     // The whole parts of X / 10^j for j ≥ 1 hold where no multiple of ten is within d.
-    const std::uint64_t last = X.high % TEN, rest = X.low;
-    if ((last == 0 && rest <= d) || (last == TEN - 1 && rest >= ~0ull - d)) return false;
-    // The rounding: (last + rest) + correction rounds to 5 or more from 5 − 2^-62 on, the midpoint
-    // below 5 (4 units), with the correction's units c or c + 1.
+    const Wide position{X.high % TEN, X.low};  // of X after the last multiple of ten
+    if (!less(d, position) || !less(d, minus(Wide{TEN, 0}, position))) return false;
+    // The rounding entry is position + correction, rounded to the format: 5 or more from the
+    // midpoint on (the tie goes to 5, the even one), with the correction's units c or c + 1.
     const std::uint64_t c = fixed(correction, 1).low;
-    constexpr std::uint64_t FIVE = 5, MIDPOINT_BELOW = 4;
-    const Wide value{last, rest};
-    if (!less(minus(value, Wide{0, d}), minus(Wide{FIVE, 0}, Wide{0, MIDPOINT_BELOW + c}))) {
+    const Wide midpoint = minus(Wide{FIVE, 0}, Wide{0, MIDPOINT_BELOW_FIVE});
+    if (!less(minus(position, d), minus(midpoint, Wide{0, c}))) {
       out = {count, X.high / TEN, true};
       return true;
     }
-    if (less(plus(value, d), minus(Wide{FIVE, 0}, Wide{0, MIDPOINT_BELOW + c + 1}))) {
+    if (less(plus(position, d), minus(midpoint, Wide{0, c + 1}))) {
       out = {count, X.high / TEN, false};
       return true;
     }
@@ -203,17 +233,18 @@ bool far_fraction_digits(Real x, int wanted, Real limit, Real correction, Real a
                          FarFraction& out) {
   // The product number k is the first at limit or above when Z = x × 10^(k + wanted) lies in
   // [limit × 10^wanted, limit × 10^(wanted + 1)).
-  const Wide lower = plus(fixed(limit, DECIMAL[wanted]), 1);
-  const Wide upper = fixed(limit, DECIMAL[wanted + 1]);
-  std::int32_t k = -decimal_exponent(x.exponent + SIGNIFICAND_BITS) - 1;
-  for (int tries = 0; tries < 4; ++tries) {
+  const Wide lower = plus(fixed(limit, DECIMAL_POWERS[wanted]), 1);
+  const Wide upper = fixed(limit, DECIMAL_POWERS[wanted + 1]);
+  std::int32_t k = -decimal_exponent(x) - 1;
+  for (int tries = 0; tries < TRIES; ++tries) {
     Wide Z;
     if (!scaled(x, k + wanted, Z)) {
       --k;
       continue;
     }
-    const std::uint64_t d = drift(Z, k);
-    if (d == 0) return false;
+    const Wide drifted = drift(Z, k);
+    if (drifted.high != 0 || drifted.low >= FRACTION_DRIFT_MOST) return false;
+    const std::uint64_t d = drifted.low;
     if (less(minus(Z, Wide{0, d}), lower)) {
       if (less(plus(Z, d), lower)) {
         ++k;
@@ -228,14 +259,17 @@ bool far_fraction_digits(Real x, int wanted, Real limit, Real correction, Real a
       }
       return false;
     }
-    // The digits are those of (Z + correction + addend) × 10^wanted rounded down, as long as no
-    // whole number lies within the drift, the two sums' roundings and those of the digits
-    // (together below 2^-62, so 4 × 10^wanted units, below 2^61), and no carry reaches a new
-    // first digit.
-    const Wide sum =
-        plus(plus(Z, fixed(correction, DECIMAL[wanted])), fixed(addend, DECIMAL[wanted]));
-    const std::uint64_t band = d + 4 * DECIMAL[wanted] + 2;
-    if (!less(plus(sum, band), Wide{DECIMAL[wanted], 0})) return false;
+    // The digits are the whole part of sum = (v + correction + addend) × 10^wanted, v = Z /
+    // 10^wanted, as the chain's while no whole number lies within the band around sum and no
+    // carry reaches a new first digit. The band: the drift; the two sums' roundings (2^-65 each,
+    // v below 1) and the digits' products by ten (2^-61 at the j-th digit's scale 10^j, 2^-61/9
+    // in all), together below 2^-62 of v's unit, ROUNDING_UNITS·10^wanted units of 2^-64 (below
+    // 2^61); and one unit for each of the two truncations in fixed().
+    constexpr std::uint64_t ROUNDING_UNITS = 4, TRUNCATIONS = 2;
+    const Wide sum = plus(plus(Z, fixed(correction, DECIMAL_POWERS[wanted])),
+                          fixed(addend, DECIMAL_POWERS[wanted]));
+    const std::uint64_t band = d + ROUNDING_UNITS * DECIMAL_POWERS[wanted] + TRUNCATIONS;
+    if (!less(plus(sum, band), Wide{DECIMAL_POWERS[wanted], 0})) return false;
     if (sum.low <= band || sum.low >= ~0ull - band) return false;
     out = {k, sum.high};
     return true;

@@ -13,7 +13,11 @@
 namespace exact {
 
 // x × 10^k as a lower bound in 64.64 fixed point, at most SCALING_SLACK units of 2^-64 below the
-// value; false when the value reaches 2^64 or k is beyond the table.
+// value; false when the value reaches 2^64 or k is beyond the table. The power lies below 10^k by
+// less than 2^-124 of it (its table entries by 2^-126 each, their product's dropped bits by less),
+// and the products drop less than two units more: on a value below 2^64 that is below 18 units
+// of 2^-64, which SCALING_SLACK covers many times over. (Differential test: StrRealAgainstX87,
+// whose DecimalEdges put values next to every boundary the digits depend on.)
 inline constexpr std::uint64_t SCALING_SLACK = 1024;
 bool scaled(Real x, std::int32_t k, Wide& result);
 

@@ -18,12 +18,37 @@ namespace {
 
 using exact::Real;
 
+// Integers below 10^SHORT_MOST have at most as many digits; the powers of ten bound them.
+constexpr int SHORT_MOST = 18;
+
 struct RealType {
   int maxlength, minlength, explength;
   Real correction;
   Real below_one;    // 1 − correction, as the unit computes it
   Real below_tenth;  // tenth − correction
+  // Below short_below[d] a value with d integer digits has exactly d quotients above below_one
+  // (short_integer_digits); all 0 for a correction too small to leave that margin.
+  std::array<Real, SHORT_MOST + 1> short_below;
 };
+
+// Of a value x with d integer digits, the quotient x / 10^(d−1) ≥ 1 lies above below_one, and
+// x / 10^d < 1 lies below it when x < 10^d·(1 − 3c) for the correction c: its d roundings raise it
+// by a factor below 1 + (d + 1)·2^-64, the unit's 1 − c lies at most 2^-65 below the exact one,
+// and the bound's own two roundings move it by at most 2^-63 of it. 2c covers the three from
+// c ≥ 2^-59 on ((SHORT_MOST + 1)·2^-64 + 2^-65 + 2^-63 < 2^-58); the extended type's smaller
+// correction leaves no such margin. (Differential test: StrRealAgainstX87.ShortEdges.)
+constexpr int SHORT_MARGIN_BITS = 59;
+constexpr std::array<Real, SHORT_MOST + 1> short_below(float80::Extended correction) {
+  std::array<Real, SHORT_MOST + 1> below{};
+  if (exact::of(correction).exponent < -SHORT_MARGIN_BITS - (exact::SIGNIFICAND_BITS - 1))
+    return below;
+  float80::Extended power = 1;
+  for (Real& b : below) {
+    b = exact::of(power - power * (float80::Extended(3) * correction));
+    power = power * exact::TEN;
+  }
+  return below;
+}
 
 constexpr RealType real_type(int maxlength, int minlength, int explength,
                              float80::Extended correction) {
@@ -32,15 +57,16 @@ constexpr RealType real_type(int maxlength, int minlength, int explength,
           explength,
           exact::of(correction),
           exact::of(float80::Extended(1) - correction),
-          exact::of(extended::TENTH - correction)};
+          exact::of(exact::TENTH - correction),
+          short_below(correction)};
 }
 
 constexpr float80::Extended CORRECTION_SINGLE =
-    extended::from_bytes({0x5A, 0x53, 0xCB, 0xF8, 0xFF, 0xFF, 0xFF, 0xFF, 0xE7, 0x3F});
+    float80::from_stored({0x5A, 0x53, 0xCB, 0xF8, 0xFF, 0xFF, 0xFF, 0xFF, 0xE7, 0x3F});
 constexpr float80::Extended CORRECTION_DOUBLE =
-    extended::from_bytes({0x5B, 0x48, 0x4D, 0x0C, 0x00, 0x00, 0x00, 0x80, 0xCB, 0x3F});
+    float80::from_stored({0x5B, 0x48, 0x4D, 0x0C, 0x00, 0x00, 0x00, 0x80, 0xCB, 0x3F});
 constexpr float80::Extended CORRECTION_EXTENDED =
-    extended::from_bytes({0xCE, 0xA1, 0x59, 0x07, 0x00, 0x00, 0x00, 0x80, 0xC0, 0x3F});
+    float80::from_stored({0xCE, 0xA1, 0x59, 0x07, 0x00, 0x00, 0x00, 0x80, 0xC0, 0x3F});
 
 constexpr RealType REALTYPES[REALTYPE_COUNT] = {
     real_type(16, 8, 4, CORRECTION_SINGLE),    real_type(22, 9, 5, CORRECTION_DOUBLE),
@@ -65,14 +91,14 @@ constexpr std::array<Real, MOST_BUDGET + 1> ADDENDS = [] {
   std::array<Real, MOST_BUDGET + 1> addends{};
   float80::Extended factor = 1;
   for (Real& a : addends) {
-    a = exact::of(extended::HALF / factor);
-    factor = factor * extended::TEN;
+    a = exact::of(exact::HALF / factor);
+    factor = factor * exact::TEN;
   }
   return addends;
 }();
 
 constexpr Real ONE = exact::of(1);
-constexpr Real FIVE = exact::of(extended::FIVE);
+constexpr Real FIVE = exact::of(exact::FIVE);
 
 // Text limits: the working text holds 255 bytes; no run of zeros longer than ZERO_RUN is put in at
 // once; the fixed form serves exponents up to FIXED_MOST (values below 10^36).
@@ -111,24 +137,56 @@ void ROUNDSTR(Digits& s, int position) {
 
 constexpr std::uint64_t DIGIT_BASE = 10;
 
-// The `count` decimal digits of n, most significant first, none of them above 9.
-void put_digits(Digits& s, std::uint64_t n, int count) {
-  for (int i = count; i > 0; --i) {
-    s.slot[s.last + i] = static_cast<std::uint8_t>('0' + n % DIGIT_BASE);
-    n /= DIGIT_BASE;
+// The characters of 00 to 99, two by two.
+constexpr std::uint64_t PAIR_BASE = DIGIT_BASE * DIGIT_BASE;
+constexpr std::array<std::uint8_t, 2 * PAIR_BASE> DIGIT_PAIRS = [] {
+  std::array<std::uint8_t, 2 * PAIR_BASE> pairs{};
+  for (std::size_t i = 0; i < PAIR_BASE; ++i) {
+    pairs[2 * i] = static_cast<std::uint8_t>('0' + i / DIGIT_BASE);
+    pairs[2 * i + 1] = static_cast<std::uint8_t>('0' + i % DIGIT_BASE);
   }
-  s.last += count;
+  return pairs;
+}();
+
+// The eight decimal digits of n below 10^8, each step independent of its neighbours.
+constexpr std::uint64_t HALF_BLOCK = 10'000;
+void put_eight(std::uint8_t* at, std::uint64_t n) {
+  const std::uint64_t high = n / HALF_BLOCK, low = n % HALF_BLOCK;
+  std::memcpy(at, &DIGIT_PAIRS[2 * (high / PAIR_BASE)], 2);
+  std::memcpy(at + 2, &DIGIT_PAIRS[2 * (high % PAIR_BASE)], 2);
+  std::memcpy(at + 4, &DIGIT_PAIRS[2 * (low / PAIR_BASE)], 2);
+  std::memcpy(at + 6, &DIGIT_PAIRS[2 * (low % PAIR_BASE)], 2);
 }
 
-// A digit of ten arises next to a rounding boundary: it is a zero and a carry. (The character
-// is that of the digit modulo 256, as the unit's integer store would give it.)
-void Digits::put(std::uint64_t digit) {
-  slot[++last] = static_cast<std::uint8_t>('0' + digit);
-  if (slot[last] > '9') {
-    slot[last] = static_cast<std::uint8_t>(slot[last] - DIGIT_BASE);
-    ROUNDSTR(*this, last - 1);
+// The `count` decimal digits of n below 10^8 that end before `end`: a whole block at once, else
+// two at a time.
+constexpr int BLOCK_DIGITS = 8;
+constexpr std::uint64_t BLOCK = 100'000'000;
+
+void put_block(std::uint8_t* end, std::uint64_t n, int count) {
+  if (count == BLOCK_DIGITS) return put_eight(end - BLOCK_DIGITS, n);
+  for (; count >= 2; count -= 2, n /= PAIR_BASE) {
+    end -= 2;
+    std::memcpy(end, &DIGIT_PAIRS[2 * (n % PAIR_BASE)], 2);
   }
+  if (count > 0) end[-1] = static_cast<std::uint8_t>('0' + n);
 }
+
+// The `count` decimal digits of n, most significant first, none of them above 9; in blocks of
+// eight from the last, which do not wait for one another.
+void put_digits(Digits& s, std::uint64_t n, int count) {
+  std::uint8_t* end = s.slot + s.last + count + 1;
+  s.last += count;
+  for (; count > BLOCK_DIGITS; count -= BLOCK_DIGITS, n /= BLOCK, end -= BLOCK_DIGITS)
+    put_eight(end - BLOCK_DIGITS, n % BLOCK);
+  put_block(end, n, count);
+}
+
+// No digit is above 9. An integer digit is whole(q) − 10·whole(q'), q' the quotient q / 10 as
+// rounded, both below 2^64: q' lies on the same side of every whole M as q of 10·M (see
+// short_integer_digits), so whole(q') is whole(q) / 10. A fraction digit is the whole part of a
+// product by ten of a value below 1 (fraction_digits reduces it from 1 on), which rounds below 10.
+void Digits::put(std::uint64_t digit) { slot[++last] = static_cast<std::uint8_t>('0' + digit); }
 
 // The integer digits: each quotient less ten times the whole part of the next (more significant)
 // one, from the most significant down, as far as the budget goes; the first digit not produced
@@ -136,7 +194,50 @@ void Digits::put(std::uint64_t digit) {
 // From 2^80 on the ring of quotients wraps, and the digits may be certain without the chain.
 constexpr std::int32_t FAR_ABOVE = 80 - (exact::SIGNIFICAND_BITS - 1);
 
+// A value x of 1 up to 2^63 takes its integer digits straight from its whole part. For every
+// whole M, no quotient of the chain crosses M·10^k on its way to x / 10^k: if q ≠ N = 10·N', both
+// below 2^64, then |q − N| is at least the unit of N's last place (N, a multiple of ten, is no
+// power of two), while q / 10 rounds to N' only within half a unit of N''s last place, at most a
+// sixteenth of N's. So the whole part of each quotient is that of the exact x / 10^k, and the
+// digits are those of x's whole part. (Differential test: StrRealAgainstX87.ShortEdges.)
+bool short_integer_digits(Digits& s, Real value, const RealType& type) {
+  if (value.exponent >= 0 || s.budget < 1) return false;  // from 2^63 on, or no digit wanted
+  const std::uint64_t whole = exact::whole(value);
+  if (whole == 0) return false;
+  int count = 1;
+  while (count < SHORT_MOST && whole >= exact::DECIMAL_POWERS[count]) ++count;
+  if (!exact::less(value, type.short_below[count])) return false;
+  if (count <= s.budget) {
+    s.exponent = count - 1;
+    put_digits(s, whole, count);
+    s.budget -= count;
+    return true;
+  }
+  // The digits the budget holds, then the rounding entry x / 10^j: x itself when j = 0, else a
+  // rounded quotient whose whole part, and so its last digit d, is the exact one's. d + its
+  // fraction + the correction reaches 5 when d is 5 or more and stays below it when d is 3 or
+  // less; at 4 the fraction would decide, and the chain runs.
+  const int j = count - 1 - s.budget;
+  const std::uint64_t entry = whole / exact::DECIMAL_POWERS[j];
+  bool round_up;
+  if (j == 0) {
+    round_up = !exact::less(
+        exact::sum(exact::minus(value, entry / DIGIT_BASE * DIGIT_BASE), type.correction), FIVE);
+  } else {
+    constexpr std::uint64_t UNDECIDED = 4;
+    const std::uint64_t d = entry % DIGIT_BASE;
+    if (d == UNDECIDED) return false;
+    round_up = d > UNDECIDED;
+  }
+  s.exponent = count - 1;
+  put_digits(s, entry / DIGIT_BASE, s.budget);
+  s.budget = -1;
+  if (round_up) ROUNDSTR(s, s.last);
+  return true;
+}
+
 void GETINTPART(Digits& s, Real value, const RealType& type) {
+  if (short_integer_digits(s, value, type)) return;
   if (value.exponent >= FAR_ABOVE) {
     const int wanted = s.budget < exact::FAR_DIGITS_MOST ? s.budget : exact::FAR_DIGITS_MOST;
     exact::FarInteger far;
@@ -148,9 +249,9 @@ void GETINTPART(Digits& s, Real value, const RealType& type) {
       return;
     }
   }
+  if (!exact::less(type.below_one, value)) return;  // no quotient above
   Real ring[exact::QUOTIENT_RING];
   const int n = exact::quotients_above(value, type.below_one, ring);
-  if (n == 0) return;
 
   s.exponent = n - 1;
   const bool wrapped = n > exact::QUOTIENT_RING;
@@ -185,7 +286,7 @@ constexpr std::array<Real, MOST_BUDGET + 1> ZEROS_BELOW = [] {
   float80::Extended power = 1;
   for (Real& b : below) {
     b = exact::of(float80::Extended(0.99) / power);
-    power = power * extended::TEN;
+    power = power * exact::TEN;
   }
   return below;
 }();
@@ -212,7 +313,7 @@ bool eighths(Real x, std::uint64_t& units) {
 
 void put_fraction_digits(Digits& s, std::uint64_t units, std::int32_t count) {
   for (std::int32_t i = 0; i < count; ++i) {
-    const exact::Wide tenfold = exact::product(units, DIGIT_BASE);
+    const exact::Wide tenfold = exact::multiply(units, DIGIT_BASE);
     s.slot[++s.last] = static_cast<std::uint8_t>('0' + tenfold.high);
     units = tenfold.low;
   }
@@ -238,7 +339,11 @@ void fraction_digits(Digits& s, Real value, std::int32_t decimals, const RealTyp
     // zeros whatever follows, so the scaling stops there.
     std::int32_t steps;
     const std::int32_t most = decimals >= 0 ? s.budget + 1 : INT32_MAX;
-    value = exact::tenfold_below(value, type.below_tenth, most, steps);
+    // So far below that every product stays under the tenth, the chain's end is known.
+    if (decimals >= 0 && most < MOST_BUDGET && exact::less(value, ZEROS_BELOW[most + 1]))
+      steps = most;
+    else
+      value = exact::tenfold_below(value, type.below_tenth, most, steps);
     s.exponent -= steps + 1;
     if (decimals >= 0) s.budget -= steps;
   }
@@ -253,6 +358,10 @@ void fraction_digits(Digits& s, Real value, std::int32_t decimals, const RealTyp
     if (decimals < 0 && --s.budget == 0) s.slot[++s.last] = '0';
   }
   for (std::int32_t i = 0; i < s.budget; ++i) {
+    // The rule takes the fraction of a value greater than 1; it is taken of 1 itself as well, or
+    // a product of exactly 1 would count its whole part twice: as the digit 1, then in a digit of
+    // ten (1.099949999999999778 with 4 decimals, 3FFF8CCB295E9E1B009A, would show 1.2000, not
+    // 1.1000; StrReal.ValueOfExactlyOneInFractionLoopIsNotCarriedTwice).
     if (!exact::less(value, ONE)) value = exact::fraction(value);
     const std::int32_t left = s.budget - i;
     if (exact::less(value, ZEROS_BELOW[left])) return put_zeros(s, left);
@@ -263,9 +372,9 @@ void fraction_digits(Digits& s, Real value, std::int32_t decimals, const RealTyp
   }
 }
 
-// The number text, built left to right.
+// The number text, built left to right into TEXT_CAPACITY bytes.
 struct Text {
-  std::uint8_t bytes[TEXT_CAPACITY];
+  std::uint8_t* bytes;
   int length = 0;
 
   void push(std::uint8_t c) { bytes[length++] = c; }
@@ -303,17 +412,18 @@ void exponent_form(Text& text, std::uint8_t sign_slot, const std::uint8_t* digit
   text.copy(digits, count, 1, count - 1);
   text.push('E');
   text.push(exponent < 0 ? '-' : '+');
-  std::uint32_t magnitude = exponent < 0 ? 0u - static_cast<std::uint32_t>(exponent)
-                                         : static_cast<std::uint32_t>(exponent);
-  constexpr int MOST_DIGITS = 10;  // of a 32-bit number
-  std::uint8_t reversed[MOST_DIGITS];
-  int n = 0;
-  do {
-    reversed[n++] = static_cast<std::uint8_t>('0' + magnitude % DIGIT_BASE);
-    magnitude /= DIGIT_BASE;
-  } while (magnitude != 0);
-  for (int zeros = explength - EXPONENT_MARKS - n; zeros > 0; --zeros) text.push('0');
-  while (n > 0) text.push(reversed[--n]);
+  // The format's values lie within 10^±4952, so the exponent has at most four digits: two pairs.
+  const std::uint32_t magnitude = exponent < 0 ? 0u - static_cast<std::uint32_t>(exponent)
+                                               : static_cast<std::uint32_t>(exponent);
+  constexpr int EXPONENT_DIGITS = 4;
+  std::uint8_t four[EXPONENT_DIGITS];
+  std::memcpy(four, &DIGIT_PAIRS[2 * (magnitude / PAIR_BASE)], 2);
+  std::memcpy(four + 2, &DIGIT_PAIRS[2 * (magnitude % PAIR_BASE)], 2);
+  int first = 0;  // the first digit shown: no leading zero
+  while (first < EXPONENT_DIGITS - 1 && four[first] == '0') ++first;
+  for (int zeros = explength - EXPONENT_MARKS - (EXPONENT_DIGITS - first); zeros > 0; --zeros)
+    text.push('0');
+  for (int i = first; i < EXPONENT_DIGITS; ++i) text.push(four[i]);
 }
 
 // Infinities and NaNs have an exponent field of all ones; their text has no digits.
@@ -345,9 +455,9 @@ void indefinite_digits(Digits& s, std::int32_t decimals) {
 
 void number_text(Text& text, std::int32_t& width, std::int32_t decimals, float80::Extended value,
                  const RealType& type) {
-  const float80::Stored image = float80::stored(value);
-  const std::uint64_t significand = exact::significand_of(image);
-  const std::uint16_t sign_exponent = exact::sign_exponent_of(image);
+  const float80::Stored stored = float80::stored(value);
+  const std::uint64_t significand = exact::significand_of(stored);
+  const std::uint16_t sign_exponent = exact::sign_exponent_of(stored);
   if (special_text(text, significand, sign_exponent)) return;
 
   const bool sign = (sign_exponent & exact::SIGN_BIT) != 0;
@@ -363,7 +473,7 @@ void number_text(Text& text, std::int32_t& width, std::int32_t decimals, float80
     float80::wait();
     indefinite_digits(s, decimals);
   } else {
-    const Real magnitude = exact::from_fields(significand, sign_exponent & exact::EXPONENT_MASK);
+    const Real magnitude = exact::magnitude_of(stored);
     GETINTPART(s, magnitude, type);
     fraction_digits(s, magnitude, decimals, type);
   }
@@ -388,7 +498,10 @@ void STR_REAL(std::int32_t width, std::int32_t decimals, float80::Extended value
               std::uint8_t* result, int capacity) {
   const RealType& type = REALTYPES[realtype];
   if (width == WIDTH_MAXLENGTH) width = type.maxlength;
-  Text text;
+  // A result that holds any text gets it in place, where it stays unless blanks go in front.
+  std::uint8_t own[TEXT_CAPACITY];
+  const bool in_place = capacity >= TEXT_CAPACITY;
+  Text text{in_place ? result + 1 : own};
   number_text(text, width, decimals, value, type);
 
   // The blanks give way to the number: a field wider than the result is filled only as far as
@@ -399,8 +512,9 @@ void STR_REAL(std::int32_t width, std::int32_t decimals, float80::Extended value
   const int total = blanks + text.length < TEXT_CAPACITY ? blanks + text.length : TEXT_CAPACITY;
   const int n = total < capacity ? total : capacity;
   const int shown_blanks = blanks < n ? blanks : n;
+  if (shown_blanks > 0 || !in_place)
+    std::memmove(result + 1 + shown_blanks, text.bytes, static_cast<std::size_t>(n - shown_blanks));
   std::memset(result + 1, BLANK, static_cast<std::size_t>(shown_blanks));
-  std::memcpy(result + 1 + shown_blanks, text.bytes, static_cast<std::size_t>(n - shown_blanks));
   result[0] = static_cast<std::uint8_t>(n);
 }
 

@@ -1,13 +1,16 @@
 // VAL_REAL: a number token as an 80-bit value, scaled by powers of ten built on the unit.
 #include <array>
+#include <bit>
 #include <cstring>
+#include <optional>
 
 #include "platform/control_bytes.h"
 #include "realtext/exact.h"
 #include "realtext/extended.h"
 #include "realtext/real_text.h"
 
-using namespace extended;
+using exact::TEN;
+using float80::Extended;
 
 namespace product {
 
@@ -20,8 +23,9 @@ constexpr std::int32_t FIRST_STEP = 4930;
 constexpr std::int32_t OVERFLOWING_POWER = 4933;
 
 // 10^k as the unit makes it, from 1 by k multiplications by ten each rounded: every power below
-// EVERY, then every eighth below the overflowing power; the compiler rounds them as the unit does.
-constexpr std::int32_t EVERY = 64;
+// EVERY (the doubles' exponents and more, 6 KB), then every eighth below the overflowing power;
+// the compiler rounds them as the unit does.
+constexpr std::int32_t EVERY = 400;
 constexpr std::int32_t STRIDE = 8;
 template <std::size_t N>
 constexpr std::array<Extended, N> powers(std::int32_t stride) {
@@ -53,12 +57,58 @@ Extended power_of_ten(std::int32_t e) {
 
 bool is_digit(std::uint8_t c) { return c >= '0' && c <= '9'; }
 
+// Whether the eight bytes at p are digits, and their value (the first most significant). The
+// bytes lie in one word, the first lowest, and are worked on side by side, no lane carrying into
+// the next:
+// - a byte is a digit when its high half is 3 and stays 3 with 6 added (0x3A to 0x3F reach 4); a
+//   carry out of a byte comes only from a byte whose high half is F, which fails by itself;
+// - less '0', each byte holds its digit d; times ten plus the word shifted by one byte, byte 2i
+//   holds the pair p_i = 10·d_2i + d_2i+1 (at most 99, no carry);
+// - the pairs p0 and p2 at bytes 0 and 4, p1 and p3 (shifted down by two bytes) likewise, each
+//   multiplied by a constant with one factor in each half word: the upper half then holds
+//   10^6·p0 + 10^2·p2 and 10^4·p1 + p3, whose sum is the value, below 10^8 < 2^32, and the lower
+//   halves (10^2·p0 and p1) stay below 2^32, so nothing carries into it.
+// (Differential test: ValRealAgainstX87, whose tokens hold runs of every length.)
+[[gnu::always_inline]] inline bool eight_digits(const std::uint8_t* p, const std::uint8_t* end,
+                                                std::uint64_t& value) {
+  if (end - p < 8) return false;
+  std::uint64_t v = exact::little_endian<std::uint64_t>(p);  // the first byte lowest
+  constexpr std::uint64_t HIGH_HALVES = 0xF0F0F0F0F0F0F0F0, SIXES = 0x0606060606060606,
+                          THREES = 0x3333333333333333, ZEROS = 0x3030303030303030;
+  constexpr int HALF_BYTE = 4, BYTE = 8, PAIR = 16, HALF_WORD = 32;
+  if (((v & HIGH_HALVES) | (((v + SIXES) & HIGH_HALVES) >> HALF_BYTE)) != THREES) return false;
+  v -= ZEROS;
+  v = v * 10 + (v >> BYTE);
+  constexpr std::uint64_t LANES = 0x000000FF000000FF;  // bytes 0 and 4
+  constexpr std::uint64_t OUTER = 100 + (1'000'000ull << HALF_WORD),
+                          INNER = 1 + (10'000ull << HALF_WORD);
+  value = ((v & LANES) * OUTER + ((v >> PAIR) & LANES) * INNER) >> HALF_WORD;
+  return true;
+}
+
+// A token's first digits, at most SHORT_DIGITS of them in all, gather in one integer, which no
+// step rounds (10^19 < 2^64); the digits after them go to the Mantissa.
+constexpr std::int32_t SHORT_DIGITS = 19;
+constexpr std::uint64_t DIGIT_BASE = 10, EIGHT_DIGITS = 100'000'000;
+
+// Takes digits from p on into whole while `room` lasts; returns how many.
+[[gnu::always_inline]] inline std::int32_t gather(const std::uint8_t*& p, const std::uint8_t* end,
+                                                  std::uint64_t& whole, std::int32_t room) {
+  const std::uint8_t* const from = p;
+  for (std::uint64_t eight; room >= 8 && eight_digits(p, end, eight); p += 8, room -= 8)
+    whole = whole * EIGHT_DIGITS + eight;
+  for (; room > 0 && p < end && is_digit(*p); ++p, --room) whole = whole * DIGIT_BASE + (*p - '0');
+  return static_cast<std::int32_t>(p - from);
+}
+
 // The digits read so far, v := v × ten + digit each, with both steps rounded. While v stays below
 // 2^64 neither step rounds, so it gathers in an integer; past that the steps are the unit's,
 // computed exactly (exact.h). Once ten times v reaches 2^68, its last place is 32 or more and a
 // digit (below half of that) rounds away: every later digit only multiplies by ten.
 class Mantissa {
  public:
+  explicit Mantissa(std::uint64_t whole) : whole_(whole) {}
+
   // Takes the digits from at on; returns how many there were. (The bytes are read through a
   // local pointer: a byte may alias anything, the members included.)
   std::int32_t take(const std::uint8_t*& at, const std::uint8_t* end) {
@@ -95,27 +145,9 @@ class Mantissa {
   }
 
  private:
-  static constexpr std::uint64_t BASE = 10;
+  static constexpr std::uint64_t BASE = DIGIT_BASE;
   static constexpr std::uint64_t ANY_DIGIT_FITS = (UINT64_MAX - 9) / BASE;
-  static constexpr std::uint64_t EIGHT_DIGITS = 100'000'000;
   static constexpr std::uint64_t EIGHT_MORE_FIT = (UINT64_MAX - EIGHT_DIGITS) / EIGHT_DIGITS;
-
-  // Whether the eight bytes at p are digits, and their value (the first most significant).
-  static bool eight_digits(const std::uint8_t* p, const std::uint8_t* end, std::uint64_t& value) {
-    if (end - p < 8) return false;
-    std::uint64_t v = exact::little_endian<std::uint64_t>(p);  // the first byte lowest
-    constexpr std::uint64_t HIGH_NIBBLES = 0xF0F0F0F0F0F0F0F0, SIX = 0x0606060606060606,
-                            THREES = 0x3333333333333333, ZEROS = 0x3030303030303030;
-    if (((v & HIGH_NIBBLES) | (((v + SIX) & HIGH_NIBBLES) >> 4)) != THREES) return false;
-    // Pairs, then fours, then all eight, each step a multiply-add in the lanes.
-    v -= ZEROS;
-    v = v * 10 + (v >> 8);
-    constexpr std::uint64_t LANES = 0x000000FF000000FF;
-    v = ((v & LANES) * (100 + (1000000ull << 32)) + ((v >> 16) & LANES) * (1 + (10000ull << 32))) >>
-        32;
-    value = v;
-    return true;
-  }
 
   void push_rounded(unsigned digit) {
     const exact::Real tenfold = exact::tenfold(rounded_);
@@ -126,7 +158,7 @@ class Mantissa {
       ignored_ = 1;
   }
 
-  std::uint64_t whole_ = 0;
+  std::uint64_t whole_;
   exact::Real rounded_{};
   bool rounding_ = false;
   std::int32_t ignored_ = 0;  // digits that only multiply by ten
@@ -142,20 +174,23 @@ Extended VAL_REAL(const std::uint8_t* text, std::int32_t& position) {
     position = static_cast<std::int32_t>(at - start) + 1;
     return Extended(0);
   };
-  Mantissa mantissa;
-  std::int32_t e = 0, fraction_digits = 0;
-  bool negative = false, negative_exponent = false, digits_seen = false;
+  std::int32_t e = 0;
+  bool negative = false, negative_exponent = false;
 
   while (p < end && (*p == BLANK || *p == TAB)) ++p;
   if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
-  digits_seen = mantissa.take(p, end) > 0;
+  std::uint64_t whole = 0;
+  std::int32_t integer_digits = gather(p, end, whole, SHORT_DIGITS), fraction_digits = 0;
+  const bool long_integer = integer_digits == SHORT_DIGITS && p < end && is_digit(*p);
+  std::optional<Mantissa> mantissa;
+  if (long_integer) integer_digits += mantissa.emplace(whole).take(p, end);
   if (p < end && *p == '.') {
-    fraction_digits = mantissa.take(++p, end);
-    digits_seen = digits_seen || fraction_digits > 0;
+    fraction_digits = mantissa ? mantissa->take(++p, end)
+                               : gather(++p, end, whole, SHORT_DIGITS - integer_digits);
+    if (!mantissa && p < end && is_digit(*p))
+      fraction_digits += mantissa.emplace(whole).take(p, end);
   }
-  if (!digits_seen) return error_at(p);
-  Extended v = mantissa.value();
-  if (fraction_digits > 0) v = v / power_of_ten(fraction_digits);  // by 1 it would change nothing
+  if (integer_digits + fraction_digits == 0) return error_at(p);
   if (p < end && (*p == 'E' || *p == 'e')) {
     ++p;
     if (p < end && (*p == '+' || *p == '-')) negative_exponent = *p++ == '-';
@@ -166,18 +201,32 @@ Extended VAL_REAL(const std::uint8_t* text, std::int32_t& position) {
       e = e > (INT32_MAX - digit) / 10 ? INT32_MAX : e * 10 + digit;
     }
   }
-  if (negative) v = -v;
-  if (e < EVERY) {
-    // Below 10^256 × 10^64 nothing overflows: no fault to keep inside scale.
-    if (e != 0)
-      v = negative_exponent ? v / FIRST_POWERS[static_cast<std::size_t>(e)]
-                            : v * FIRST_POWERS[static_cast<std::size_t>(e)];
+  // A whole number times a power of ten below 2^64 is exact, as the unit's product of the two
+  // would be: such a token's value is formed in the integer.
+  Extended v;
+  std::uint64_t product;
+  if (!mantissa && fraction_digits == 0 && !negative_exponent && e < exact::DECIMAL_POWERS_COUNT &&
+      !__builtin_mul_overflow(whole, exact::DECIMAL_POWERS[static_cast<std::size_t>(e)],
+                              &product)) {
+    v = Extended(product);
+    if (negative) v = -v;
   } else {
-    if (e > FIRST_STEP) {
-      v = scale(v, FIRST_STEP, negative_exponent);
-      e -= FIRST_STEP;
+    v = mantissa ? mantissa->value() : Extended(whole);
+    if (fraction_digits > 0) v = v / power_of_ten(fraction_digits);  // by 1 it changes nothing
+    if (negative) v = -v;
+    if (e < EVERY) {
+      // A token's value lies below 10^255 (it has at most 255 digits); scaled by less than
+      // 10^EVERY it stays in range, so no fault needs to be kept inside scale.
+      if (e != 0)
+        v = negative_exponent ? v / FIRST_POWERS[static_cast<std::size_t>(e)]
+                              : v * FIRST_POWERS[static_cast<std::size_t>(e)];
+    } else {
+      if (e > FIRST_STEP) {
+        v = scale(v, FIRST_STEP, negative_exponent);
+        e -= FIRST_STEP;
+      }
+      v = scale(v, e, negative_exponent);
     }
-    v = scale(v, e, negative_exponent);
   }
   if (p < end) return error_at(p);
   position = 0;

@@ -85,6 +85,8 @@ enum class Pattern {
   special,       // exponent field all ones: infinities, NaNs, pseudo-infinities, pseudo-NaNs
   any_bits,      // all 80 bits at random
   decimal_edge,  // next to a power of ten, a run of nines or zeros, or a half at some digit
+  short_edge,    // the same shapes from 10^-30 to 10^30, a few units of a double's or the
+                 // format's last place away
 };
 
 class Patterns {
@@ -109,7 +111,8 @@ class Patterns {
         return from_fields(sparse(bits) & ~exact::INTEGER_BIT, sign | ordinary);
       case Pattern::special: return from_fields(sparse(bits), sign | exact::EXPONENT_MASK);
       case Pattern::any_bits: return from_fields(bits, static_cast<std::uint16_t>(random_()));
-      case Pattern::decimal_edge: return decimal_edge(sign);
+      case Pattern::decimal_edge: return decimal_edge(sign, DECIMAL_EXPONENTS);
+      case Pattern::short_edge: return short_edge(sign);
     }
     return 0;
   }
@@ -145,18 +148,33 @@ class Patterns {
 
   // Digits such as 1000…, 999…, 12345000…05 or 4999…, at any decimal exponent, a few units of
   // the last place away.
-  long double decimal_edge(std::uint16_t sign) {
+  static constexpr int DECIMAL_EXPONENTS = 4950, SHORT_EXPONENTS = 30;
+  std::string edge_text(int exponents) {
     static const char* const shapes[] = {
         "1",        "9999999999999999999999", "12345", "5",
         "49999999", "100000000000000000005",  "25",    "999999999999999"};
     std::string text = shapes[random_() % (sizeof shapes / sizeof *shapes)];
     if (random_() % 2) text += std::string(random_() % 20, random_() % 2 ? '0' : '9');
     if (random_() % 3 == 0) text += "5";
-    text += "e" + std::to_string(static_cast<int>(random_() % 9880) - 4950);
-    long double v = std::strtold(text.c_str(), nullptr);
+    text += "e" + std::to_string(static_cast<int>(random_() % (2 * exponents)) - exponents);
+    return text;
+  }
+
+  long double decimal_edge(std::uint16_t sign, int exponents) {
+    long double v = std::strtold(edge_text(exponents).c_str(), nullptr);
     for (int steps = static_cast<int>(random_() % 7) - 3; steps != 0; steps += steps < 0 ? 1 : -1)
       v = std::nextafter(v, steps < 0 ? 0.0L : HUGE_VALL);
     return sign ? -v : v;
+  }
+
+  // Integers and short decimals, whose digits may come from the whole part, next to the values
+  // where its quotients are closest to whole numbers.
+  long double short_edge(std::uint16_t sign) {
+    if (random_() % 2) return decimal_edge(sign, SHORT_EXPONENTS);
+    double v = std::strtod(edge_text(SHORT_EXPONENTS).c_str(), nullptr);
+    for (int steps = static_cast<int>(random_() % 7) - 3; steps != 0; steps += steps < 0 ? 1 : -1)
+      v = std::nextafter(v, steps < 0 ? 0.0 : HUGE_VAL);
+    return sign ? -static_cast<long double>(v) : v;
   }
 
   long double widened(std::uint64_t bits, std::uint16_t sign) {
@@ -214,6 +232,7 @@ TEST(StrRealAgainstX87, Unnormal) { compare_str_real(Pattern::unnormal, 3'000'00
 TEST(StrRealAgainstX87, Special) { compare_str_real(Pattern::special, 3'000'000, 8); }
 TEST(StrRealAgainstX87, AnyBits) { compare_str_real(Pattern::any_bits, 1'000'000, 9); }
 TEST(StrRealAgainstX87, DecimalEdges) { compare_str_real(Pattern::decimal_edge, 1'000'000, 12); }
+TEST(StrRealAgainstX87, ShortEdges) { compare_str_real(Pattern::short_edge, 1'000'000, 13); }
 
 // ---- VAL_REAL
 
@@ -322,6 +341,24 @@ TEST(ValRealAgainstX87, MantissasAtTheirBoundaries) {
       }
 }
 
+// Whole numbers times powers of ten next to 2^64, below which the product is formed exactly in
+// the integer, with a sign, and with a byte after them that does not belong.
+TEST(ValRealAgainstX87, WholeTimesPowerNextToTwoTo64) {
+  const std::string two_to_64 = "18446744073709551616";
+  for (std::size_t digits = 1; digits < two_to_64.size(); ++digits)
+    for (int nudge = -2; nudge <= 2; ++nudge) {
+      const std::uint64_t whole = std::stoull(two_to_64.substr(0, digits)) + nudge;
+      for (std::size_t exponent : {two_to_64.size() - digits - 1, two_to_64.size() - digits})
+        for (const char* sign : {"", "-"})
+          for (const char* tail : {"", "x"}) {
+            const std::string token =
+                sign + std::to_string(whole) + "e" + std::to_string(exponent) + tail;
+            const std::string difference = val_real_difference(token);
+            ASSERT_TRUE(difference.empty()) << difference;
+          }
+    }
+}
+
 // ---- The chains
 
 // Significands next to where the four-step patterns change, and where the next four steps land
@@ -361,7 +398,7 @@ std::vector<std::uint64_t> near_breakpoints() {
 // The quotients as the unit computes them, the last QUOTIENT_RING kept.
 int x87_quotients(long double x, long double floor, long double (&ring)[exact::QUOTIENT_RING]) {
   int n = 0;
-  for (; x > floor; ++n, x = x / static_cast<long double>(extended::TEN))
+  for (; x > floor; ++n, x = x / static_cast<long double>(exact::TEN))
     ring[n % exact::QUOTIENT_RING] = x;
   return n;
 }
@@ -391,7 +428,7 @@ void compare_products(Real x, Real limit, std::int32_t most) {
   long double theirs = static_cast<long double>(exact::value_of(x));
   for (; their_steps < most && theirs < static_cast<long double>(exact::value_of(limit));
        ++their_steps)
-    theirs *= static_cast<long double>(extended::TEN);
+    theirs *= static_cast<long double>(exact::TEN);
   ASSERT_EQ(our_steps, their_steps) << hex20(static_cast<long double>(exact::value_of(x)));
   ASSERT_TRUE(same(ours, theirs)) << hex20(static_cast<long double>(exact::value_of(x))) << " most "
                                   << most << ": " << hex20(ours) << ", the unit's "
@@ -405,7 +442,7 @@ TEST(ChainsAgainstX87, QuotientsNextToBreakpoints) {
 }
 
 TEST(ChainsAgainstX87, ProductsNextToBreakpoints) {
-  const Real limit = exact::of(extended::TENTH - 2.2204460492503131e-16L);
+  const Real limit = exact::of(exact::TENTH - 2.2204460492503131e-16L);
   for (std::uint64_t m : near_breakpoints())
     for (std::int32_t exponent : {-200, -1000})
       for (std::int32_t most : {INT32_MAX, 9}) compare_products({m, exponent}, limit, most);
@@ -414,7 +451,7 @@ TEST(ChainsAgainstX87, ProductsNextToBreakpoints) {
 TEST(ChainsAgainstX87, RandomSignificands) {
   std::mt19937_64 random(11);
   const Real floor = exact::of(1.0L - 1.0842021724855044e-19L);
-  const Real limit = exact::of(extended::TENTH - 1.1920928955078125e-7L);
+  const Real limit = exact::of(exact::TENTH - 1.1920928955078125e-7L);
   for (long i = 0; i < 1'000'000 / SCALE; ++i) {
     const std::uint64_t m = random() | exact::INTEGER_BIT;
     compare_quotients({m, static_cast<std::int32_t>(random() % 2000) - 63}, floor);

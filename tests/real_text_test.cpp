@@ -151,7 +151,10 @@ TEST(StrReal, OtherRealTypes) {
 }
 
 TEST(StrReal, ValueOfExactlyOneInFractionLoopIsNotCarriedTwice) {
-  // This 80-bit value reaches the digit loop with a value of exactly 1 after the first digit.
+  // The mend of the rule, which takes the fraction in the digit loop only of a value greater
+  // than 1. This value (1.099949999999999778) with its rounding half added reaches the loop's
+  // second digit with exactly 1: by the rule the next product is 10, a digit of ten that carries
+  // into the 1 already shown, 1.2000. The value's own digits, rounded, are 1.1000.
   EXPECT_EQ(str_real(from_hex20("3FFF8CCB295E9E1B009A"), 0, 4), "1.1000");
 }
 
@@ -271,7 +274,7 @@ TEST(ValReal, GrammarAndErrorPositions) {
       {"\xB3"
        "1",
        0, 1},
-      {"0.1", static_cast<long double>(extended::TENTH), 0},
+      {"0.1", static_cast<long double>(exact::TENTH), 0},
       {"2.5e-5", 2.5L / 100000, 0},
   };
   for (const Parsed& c : cases) {

@@ -1,7 +1,8 @@
 // realtext: answers number-text requests read from standard input, one line for each line.
 //   str HEX20 WIDTH DECIMALS TYPE  ->  the text STR_REAL gives (capacity 255)
-//   val HEXBYTES                   ->  HEX20 POSITION, or "fault N" when the conversion faults
-//                                      (205 overflow, 200 division by zero, 207 invalid)
+//   val HEXBYTES                   ->  HEX20 POSITION
+// Either answers "fault N" instead when the conversion faults (205 overflow, 200 division by
+// zero, 207 invalid: an unnormal given to str).
 // HEX20 is the sign-and-exponent word then the significand, in 20 hex digits; HEXBYTES is the
 // token's bytes, two hex digits each, or "-" for the empty token. Everything is computed under
 // the system's control word, with its exceptions masked so that a fault shows as a flag.
@@ -88,7 +89,13 @@ const char* answer_str(char** words, int n) {
   if (!parse_int32(words[4], type) || type < 0 || type >= REALTYPE_COUNT)
     return "TYPE must be 0 to 5";
   ShortString<255> text;
+  float80::clear_exceptions();
   STR_REAL(width, decimals, value, type, text);
+  if (const char* fault = fault_of(float80::status_word())) {
+    float80::clear_exceptions();
+    std::puts(fault);
+    return nullptr;
+  }
   std::fwrite(text.text(), 1, static_cast<std::size_t>(text.length()), stdout);
   std::putchar('\n');
   return nullptr;

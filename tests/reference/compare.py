@@ -41,7 +41,8 @@ def random_str_request(rng):
     if kind < 0.55:  # the awkward corners of the format
         hex20 = rng.choice(['0000%016X' % rng.getrandbits(63), '0000%016X' % ((1 << 63) | rng.getrandbits(63)),
                             '7FFF8000000000000000', 'FFFFC000000000000001', '7FFF0000000000000000',
-                            random_extended(rng, 16382), '3FFF8CCB295E9E1B009A'])
+                            random_extended(rng, 16382), '3FFF8CCB295E9E1B009A',
+                            '%04X%016X' % (rng.randint(1, 0xFFFE), rng.getrandbits(63))])
     else:
         hex20 = random_extended(rng, rng.choice([10, 70, 200, 1300]))
     width = rng.choice([-32767, 0, 4, rng.randint(-40, 60), rng.randint(250, 400)])

@@ -109,6 +109,8 @@ def str_real(hex20, width, decimals, realtype):
     if se & 0x7FFF == 0x7FFF:
         text = bytearray((b'-Inf' if sign else b'+Inf') if m & (2**63 - 1) == 0 else b'Nan')
         return pad(text, width)
+    if se & 0x7FFF != 0 and m >> 63 == 0:
+        return b'fault 207'  # an unnormal is no operand: comparing it is an invalid operation
     value = value_of(se, m)
     budget = maxlen - explen - 2
     if decimals > budget:
