@@ -303,7 +303,7 @@ ssize_t nothing_more_read(int, void*, size_t) { return 0; }
 
 // The terminal's input, brought whenever the console's events are counted.
 const posix_console::ConsoleWatcher TERMINAL_INPUT = {nullptr, nullptr,
-                                                      [] { terminal_take_input(); }};
+                                                      [] { terminal_read_input(); }};
 
 // Alt or Ctrl with a character that no layout has is a special key that the editor ignores,
 // and the key after it stays a key of its own: the bytes come from the terminal.

@@ -20,6 +20,10 @@ void PrintTo(const DecodedKey& k, std::ostream* os) {
 namespace {
 
 constexpr KeyStroke C = KeyStroke::press_and_release, P = KeyStroke::press, R = KeyStroke::release;
+constexpr TerminalCharset UTF8_TERMINAL = {.utf8 = true};
+// A set without C1 controls, such as KOI8-R, and one with all of them, such as ISO 8859-5.
+constexpr TerminalCharset SINGLE_BYTE = {.utf8 = false},
+                          SINGLE_BYTE_C1 = {.utf8 = false, .c1_controls = 0xFFFFFFFF};
 constexpr DWORD RALT = 0x01, LALT = 0x02, RCTRL = 0x04, LCTRL = 0x08, SHIFT = 0x10, NUM = 0x20,
                 CAPS = 0x80, ENH = 0x100;
 
@@ -34,13 +38,13 @@ struct Decoded {
 
 // Decodes the reads as a terminal backend does: after each read it takes what it can and keeps
 // the undecoded tail for the next; after the last read the ESC timeout elapses.
-Decoded feed(const std::vector<std::string>& reads,
-             TerminalCharset charset = TerminalCharset::utf8) {
+Decoded feed(const std::vector<std::string>& reads, TerminalCharset charset = UTF8_TERMINAL) {
   Decoded out;
   std::string pending;
+  Dropping dropping = Dropping::nothing;
   auto take = [&](bool idle) {
     while (!pending.empty()) {
-      const DecodeResult r = decode_key(span_of(pending), idle, charset);
+      const DecodeResult r = decode_key(span_of(pending), idle, charset, dropping);
       if (r.status == DecodeStatus::need_more) {
         EXPECT_FALSE(idle) << "the timeout has elapsed";
         return;
@@ -50,6 +54,7 @@ Decoded feed(const std::vector<std::string>& reads,
       if (r.length == 0 || r.length > pending.size()) return;
       if (r.status == DecodeStatus::key) out.keys.push_back(r.key);
       if (r.status == DecodeStatus::drop) out.dropped += r.length;
+      dropping = r.then;
       pending.erase(0, r.length);
     }
   };
@@ -66,6 +71,7 @@ struct Case {
   std::string bytes;
   std::vector<DecodedKey> keys;
   std::size_t dropped = 0;
+  TerminalCharset charset = UTF8_TERMINAL;
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -176,6 +182,8 @@ const Case CLASSIC[] = {
     {"Alt+Cyrillic", "\x1b\xd0\xb9", {{C, 0x51, 0x10, U'й', LALT}}},
     {"Alt+[ at the timeout", "\x1b[", {{C, 0xDB, 0x1A, '[', LALT}}},
     {"Alt+O at the timeout", "\x1bO", {{C, 0x4F, 0x18, 'O', SHIFT | LALT}}},
+    {"Alt+P at the timeout", "\x1bP", {{C, 0x50, 0x19, 'P', SHIFT | LALT}}},
+    {"Alt+right bracket at the timeout", "\x1b]", {{C, 0xDD, 0x1B, ']', LALT}}},
     {"two sequences", "\x1b[A\x1b[B", {{C, 0x26, 0x48, 0, ENH}, {C, 0x28, 0x50, 0, ENH}}},
 };
 
@@ -341,11 +349,107 @@ const Case DROPPED[] = {
     {"unfinished CSI at the timeout", "\x1b[1;5", {}, 5},
 };
 
+const std::string LONG_PARAMETERS = [] {
+  std::string s;
+  for (int i = 0; i < 100; ++i) s += "1;";
+  return s;
+}();
+const std::string LONG_UTF8_TITLE = [] {
+  std::string s;
+  for (int i = 0; i < 40; ++i) s += "\xc3\x9c";  // U with diaeresis: its second byte is 0x9C
+  return s;
+}();
+
+const DecodedKey TWO = {C, 0x32, 0x03, '2', 0};
+
+// Whatever stands for no key is dropped whole, however long or broken, and the key after it
+// comes out alone: nothing of a title, an answer or a broken sequence is typed.
+const Case WHOLE[] = {
+    {"ESC [ [ and no final: three dropped, the fourth kept",
+     "\x1b[[1",
+     {{C, 0x31, 0x02, '1', 0}},
+     3},
+    {"ESC [ $ e between keys", "1\x1b[$e2", {{C, 0x31, 0x02, '1', 0}, TWO}, 4},
+    {"an intermediate before a parameter, to the final", "\x1b[ 1x2", {TWO}, 5},
+    {"a position with minus signs", "\x1b[-1;-1R2", {TWO}, 8},
+    {"parameters far beyond the bound", "\x1b[" + LONG_PARAMETERS + "u2", {TWO}, 203},
+    {"parameters beyond the bound, then a control byte",
+     "\x1b[" + std::string(70, '1') + "\r",
+     {{C, 0x0D, 0x1C, 13, 0}},
+     72},
+    {"rxvt's Shift form beyond the bound is no key",
+     "\x1b[" + std::string(70, '1') + "$x2",
+     {TWO},
+     74},
+    {"OSC ended by BEL", "\x1b]0;title\a2", {TWO}, 10},
+    {"OSC ended by ST", "\x1b]11;rgb:0000/0000/0000\x1b\\2", {TWO}, 25},
+    {"DCS", "\x1bP1$r0m\x1b\\2", {TWO}, 9},
+    {"APC", "\x1b_Gi=1;OK\x1b\\2", {TWO}, 11},
+    {"PM", "\x1b^note\x1b\\2", {TWO}, 8},
+    {"SOS", "\x1bXnote\x1b\\2", {TWO}, 8},
+    {"Enter and controls in a body", "\x1b]0;a\rb\x03\x1a\a2", {TWO}, 10},
+    {"Alt before a string", "\x1b\x1b]0;t\a2", {TWO}, 7},
+    {"a string ended by the ESC of a key", "\x1b]0;t\x1b[A", {{C, 0x26, 0x48, 0, ENH}}, 5},
+    {"a string far beyond the bound", "\x1b]" + std::string(100, 'x') + "\a2", {TWO}, 103},
+    {"a UTF-8 body's byte 9C is no ST", "\x1b]2;" + LONG_UTF8_TITLE + "\x1b\\2", {TWO}, 86},
+    {"unfinished string at the timeout", "\x1b]0;ti", {}, 6},
+    {"8-bit CSI",
+     "\x9b"
+     "1;5A2",
+     {TWO},
+     5},
+    {"8-bit CSI beyond the bound", "\x9b" + std::string(80, '1') + "m2", {TWO}, 82},
+    {"8-bit OSC ended by 8-bit ST",
+     "\x9d"
+     "0;t\x9c"
+     "2",
+     {TWO},
+     5},
+    {"8-bit DCS ended by ESC \\", "\x90x\x1b\\2", {TWO}, 4},
+    {"8-bit APC ended by BEL", "\x9fGi=1\a2", {TWO}, 6},
+    {"unfinished 8-bit string at the timeout",
+     "\x9d"
+     "abc",
+     {},
+     4},
+    {"CSI as a UTF-8 character",
+     "\xc2\x9b"
+     "2J3",
+     {{C, 0x33, 0x04, '3', 0}},
+     4},
+    {"OSC and ST as UTF-8 characters",
+     "\xc2\x9d"
+     "0;t\xc2\x9c"
+     "2",
+     {TWO},
+     7},
+    {"8-bit CSI in a set with the C1 controls",
+     "\x9b"
+     "1;5A2",
+     {TWO},
+     5,
+     SINGLE_BYTE_C1},
+    {"8-bit OSC in a set with the C1 controls",
+     "\x9d"
+     "0;t\x9c"
+     "2",
+     {TWO},
+     5,
+     SINGLE_BYTE_C1},
+    {"OSC in a single-byte set", "\x1b]0;\xe9t\a2", {TWO}, 7, SINGLE_BYTE_C1},
+    {"byte 9B of a set with a character there is that character",
+     "\x9b"
+     "2",
+     {{C, 0, 0x72, 0x9B, 0}, TWO},
+     0,
+     SINGLE_BYTE},
+};
+
 class KeyTable : public ::testing::TestWithParam<Case> {};
 
 TEST_P(KeyTable, GivesItsKeysAndDrops) {
   const Case& c = GetParam();
-  const Decoded d = feed({c.bytes});
+  const Decoded d = feed({c.bytes}, c.charset);
   EXPECT_EQ(d.keys, c.keys);
   EXPECT_EQ(d.dropped, c.dropped);
 }
@@ -354,13 +458,13 @@ TEST_P(KeyTable, GivesItsKeysAndDrops) {
 TEST_P(KeyTable, GivesTheSameKeysInEverySplit) {
   const Case& c = GetParam();
   for (std::size_t at = 1; at < c.bytes.size(); ++at) {
-    const Decoded d = feed({c.bytes.substr(0, at), c.bytes.substr(at)});
+    const Decoded d = feed({c.bytes.substr(0, at), c.bytes.substr(at)}, c.charset);
     EXPECT_EQ(d.keys, c.keys) << "split at " << at;
     EXPECT_EQ(d.dropped, c.dropped) << "split at " << at;
   }
   std::vector<std::string> bytewise;
   for (char b : c.bytes) bytewise.push_back(std::string(1, b));
-  const Decoded d = feed(bytewise);
+  const Decoded d = feed(bytewise, c.charset);
   EXPECT_EQ(d.keys, c.keys) << "a byte at a time";
   EXPECT_EQ(d.dropped, c.dropped) << "a byte at a time";
 }
@@ -376,9 +480,10 @@ INSTANTIATE_TEST_SUITE_P(Utf8, KeyTable, ::testing::ValuesIn(UTF8), name_of);
 INSTANTIATE_TEST_SUITE_P(Protocol, KeyTable, ::testing::ValuesIn(PROTOCOL), name_of);
 INSTANTIATE_TEST_SUITE_P(Kitty, KeyTable, ::testing::ValuesIn(KITTY), name_of);
 INSTANTIATE_TEST_SUITE_P(Dropped, KeyTable, ::testing::ValuesIn(DROPPED), name_of);
+INSTANTIATE_TEST_SUITE_P(Whole, KeyTable, ::testing::ValuesIn(WHOLE), name_of);
 
 DecodeResult decode(const std::string& bytes, bool idle) {
-  return decode_key(span_of(bytes), idle, TerminalCharset::utf8);
+  return decode_key(span_of(bytes), idle, UTF8_TERMINAL, Dropping::nothing);
 }
 
 TEST(EscTimeout, UnfinishedInputWaitsUntilTheTimeout) {
@@ -408,10 +513,15 @@ TEST(Bounds, SequencesLongerThanAnyKeyAreDroppedWhole) {
   const DecodeResult unfinished = decode("\x1b[" + std::string(62, '1'), false);
   EXPECT_EQ(unfinished.status, DecodeStatus::drop);
   EXPECT_EQ(unfinished.length, 64u);
+  EXPECT_EQ(unfinished.then, Dropping::sequence) << "the rest of it goes too";
+  const DecodeResult string = decode("\x1b]" + std::string(61, 'x') + "\x1b", false);
+  EXPECT_EQ(string.status, DecodeStatus::drop);
+  EXPECT_EQ(string.length, 63u) << "the ESC may begin its ST";
+  EXPECT_EQ(string.then, Dropping::string);
 }
 
 TEST(SingleByteCharset, BytesPassThroughAsTheirCharacter) {
-  const Decoded d = feed({"\xe9\xc0z"}, TerminalCharset::single_byte);
+  const Decoded d = feed({"\xe9\xc0z"}, SINGLE_BYTE);
   const std::vector<DecodedKey> keys = {
       {C, 0, 0x72, 0xE9, 0}, {C, 0, 0x72, 0xC0, 0}, {C, 0x5A, 0x2C, 'z', 0}};
   EXPECT_EQ(d.keys, keys);

@@ -69,7 +69,7 @@ class TerminalInput : public ::testing::Test {
   void arrive(const std::string& bytes) {
     reads.push_back(bytes);
     terminal_input_arrived();
-    terminal_take_input();
+    terminal_read_input();
   }
 
   // The events the console reads, at most most of them, as a console does: the terminal's input
@@ -79,7 +79,7 @@ class TerminalInput : public ::testing::Test {
     INPUT_RECORD r;
     DWORD n;
     while (got.size() < most) {
-      if (posix_console::pending_events() == 0) terminal_take_input();
+      if (posix_console::pending_events() == 0) terminal_read_input();
       if (!ReadConsoleInputA(GetStdHandle(STD_INPUT_HANDLE), &r, 1, &n) || n != 1) break;
       got.push_back({r.Event.KeyEvent.bKeyDown != 0, r.Event.KeyEvent.wVirtualKeyCode,
                      static_cast<unsigned char>(r.Event.KeyEvent.uChar.AsciiChar)});
@@ -107,6 +107,7 @@ TEST_F(TerminalInput, CharactersBecomeBytesOfTheInputCodePage) {
       {"byte F0 of an ASCII terminal is unknown", "ANSI_X3.4-1968", "\xF0", '?'},
       {"byte D2 of a KOI8-R terminal is er", "KOI8-R", "\xD2", 0xE0},
       {"byte 90 of KOI8-R is the light shade, B0 of 866", "KOI8-R", "\x90", 0xB0},
+      {"byte 9B of KOI8-R is a character, no CSI", "KOI8-R", "\x9B", '?'},
       {"byte A4 of KOI8-U is Ukrainian ie, F3 of 866", "KOI8-U", "\xA4", 0xF3},
       {"byte E0 of ISO-8859-5 is er", "ISO-8859-5", "\xE0", 0xE0},
       {"byte 85 of ISO-8859-5 is a C1 control, no character", "ISO-8859-5", "\x85", '?'},
@@ -159,10 +160,10 @@ TEST_F(TerminalInput, ALoneEscIsTheEscKeyOnceTheTerminalHasBeenQuietFor50Millise
   start({true, 0});
   arrive("\x1B");
   test_milliseconds += 49;
-  terminal_take_input();
+  terminal_read_input();
   EXPECT_TRUE(events().empty()) << "49 ms after it, the ESC may still begin a sequence";
   test_milliseconds += 1;
-  terminal_take_input();
+  terminal_read_input();
   EXPECT_EQ(events(), (std::vector<Event>{{true, VK_ESCAPE, 27}, {false, VK_ESCAPE, 27}}));
 }
 
@@ -170,6 +171,41 @@ TEST_F(TerminalInput, UnknownSequencesAreDroppedAndTheKeysAfterThemKept) {
   start({.utf8 = true});
   arrive("\x1B[99;99z\x1B[?5$y3");
   EXPECT_EQ(events(), (std::vector<Event>{{true, '3', '3'}, {false, '3', '3'}}));
+}
+
+// Only the key after them comes out, however the bytes come: a title longer than the buffer,
+// an answer split between reads, the 8-bit forms where the terminal's set has them.
+TEST_F(TerminalInput, ControlStringsAndBrokenSequencesAreDroppedWhole) {
+  struct Case {
+    const char* name;
+    const char* codeset;
+    std::vector<std::string> reads;
+  };
+  const std::string title = "\x1B]2;" + std::string(600, 'x') + "\a";
+  const Case cases[] = {
+      {"a title longer than the buffer, in one read", "UTF-8", {title + "3"}},
+      {"a title in pieces",
+       "UTF-8",
+       {title.substr(0, 100), title.substr(100, 300), title.substr(400) + "3"}},
+      {"parameters beyond the bound, split", "UTF-8", {"\x1B[" + std::string(100, '1'), ";1R3"}},
+      {"an 8-bit CSI of ISO-8859-5",
+       "ISO-8859-5",
+       {"\x9B"
+        "1;5A3"}},
+      {"an 8-bit OSC of ISO-8859-5",
+       "ISO-8859-5",
+       {"\x9D"
+        "0;t",
+        "\x9C"
+        "3"}},
+  };
+  for (const Case& c : cases) {
+    start(encoding_of_codeset(c.codeset));
+    for (const std::string& read : c.reads) arrive(read);
+    // A read takes what the buffer holds; the poll finds the rest ready.
+    for (int polls = 0; !reads.empty() && polls < 10; ++polls) terminal_read_input();
+    EXPECT_EQ(events(), (std::vector<Event>{{true, '3', '3'}, {false, '3', '3'}})) << c.name;
+  }
 }
 
 TEST_F(TerminalInput, AKeyWithAltIsAWholeStrokeOfAltAsWell) {

@@ -100,8 +100,10 @@ class Kitty:
         return subprocess.run(args, env=self.env, capture_output=True, text=True,
                               timeout=COMMAND_SECONDS)
 
-    def screen(self):
-        done = self.run(self.kitty, "@", "--to", self.socket, "get-text")
+    def screen(self, extent="screen"):
+        """The text of the screen, or with extent "all" of the history and the screen; a row
+        that a long line wrapped on is joined to the next."""
+        done = self.run(self.kitty, "@", "--to", self.socket, "get-text", "--extent", extent)
         return done.stdout if done.returncode == 0 else ""
 
     def lines(self):

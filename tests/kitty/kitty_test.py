@@ -20,6 +20,7 @@ from dialogue_texts import PROMPT1, PROMPT2, RESULT  # noqa: E402
 PRODUCT = None
 BYTE_128 = "Ђ"  # as code page 1251 shows it
 SHELL_PROMPT = "$"
+LONG_LINE = 330  # characters: four rows and a part of 80 columns
 
 
 class KittyTest(unittest.TestCase):
@@ -43,6 +44,23 @@ class AltKeypad(KittyTest):
         kitty.alt_keypad("128")
         kitty.wait_lines([PROMPT1, "2", PROMPT2, "3", RESULT + "6.0000", BYTE_128],
                          "the echo of byte 128")
+        kitty.keys("key", "Return")
+        status = os.path.join(directory, "status")
+        kitty.wait(lambda: os.path.exists(status) and read(status).strip(), "the program's end")
+        self.assertEqual(read(status).strip(), "0")
+
+
+class EarlierScreen(KittyTest):
+    def test_rows_copy_as_rows_and_the_earlier_screen_goes_into_the_history(self):
+        # A long line that kitty wrapped leaves marks on its rows that erasing them keeps.
+        long_line = "A" * LONG_LINE
+        kitty, directory = self.start(
+            ["sh", "-c", f'printf {long_line}; "$1"; echo $? > status', "sh", PRODUCT])
+        kitty.wait_lines([PROMPT1], "the first prompt")
+        self.assertIn(long_line, kitty.screen("all").splitlines(), "the history keeps it whole")
+        kitty.type("2 3")
+        kitty.keys("key", "Return")
+        kitty.wait_lines([PROMPT1, "2 3", PROMPT2, RESULT + "6.0000"], "the product, a row a line")
         kitty.keys("key", "Return")
         status = os.path.join(directory, "status")
         kitty.wait(lambda: os.path.exists(status) and read(status).strip(), "the program's end")

@@ -172,6 +172,66 @@ class SilentTerminal(PtyTest):
         self.assertEqual(program.status(), -signal.SIGINT)
 
 
+class Sizes(PtyTest):
+    """Every size a terminal can tell or its answer can report gives a console that holds it,
+    clamped where it must be, and the dialogue runs on it."""
+    # rows and columns the terminal tells, the size report it answers with (told 0 x 0), and
+    # whether the result stays to be seen: on a row wide enough, which the last line end leaves
+    CASES = [
+        (40000, 20, None, True),
+        (65535, 1, None, False),
+        (1, 65535, None, False),
+        (65535, 65535, None, True),
+        (0, 0, b"\x1b[40000;20R", True),
+        (0, 0, b"\x1b[65535;1R", False),
+        (0, 0, b"\x1b[1;65535R", False),
+        (0, 0, b"\x1b[99999999999;99999999999R", True),
+    ]
+
+    def test_the_dialogue_runs_at_every_size(self):
+        for rows, columns, report, result_fits in self.CASES:
+            with self.subTest(rows=rows, columns=columns, report=report):
+                program = self.start(rows=rows, columns=columns)
+                program.read_until_contains(DEVICE_ATTRIBUTES)
+                program.send((report or b"") + CLASSIC_ANSWER + b"2 3\r\r")
+                # the screen of thousands of rows is read as it comes, so that no write waits
+                program.read_until(lambda _: program.process.poll() is not None, "the end")
+                self.assertEqual(program.status(), 0)
+                self.assertEqual(program.modes(), program.before)
+                program.drain()
+                shown = program.output.decode("utf-8")  # never a byte of code page 866
+                self.assertFalse([c for c in shown if "\x80" <= c <= "\x9f"], "C1 controls")
+                if result_fits:
+                    self.assertIn(RESULT + "6.0000", shown)
+
+
+class ForeignSequences(PtyTest):
+    """What stands for no key, sent among the keys, is dropped whole: none of its bytes is typed."""
+    CASES = [
+        ("a sequence of 20,000 bytes", b"\x1b[" + b"1;" * 10000 + b"u"),
+        ("a position with minus signs", b"\x1b[-1;-1R"),
+        ("an intermediate before a parameter", b"\x1b[ 1x"),
+        ("a colour answer", b"\x1b]11;rgb:0000/0000/0000\x1b\\"),
+        ("a DCS answer", b"\x1bP1$r0m\x1b\\"),
+        ("a title ended by BEL", b"\x1b]2;2 3\r\x07"),
+        ("an 8-bit OSC", b"\x9d0;title\x9c"),
+        ("an 8-bit CSI", b"\x9b1;5A"),
+    ]
+
+    def test_the_dialogue_goes_on_as_if_nothing_had_come(self):
+        for name, sequence in self.CASES:
+            with self.subTest(name):
+                program = self.start()
+                program.read_until_contains(DEVICE_ATTRIBUTES)
+                program.send(CLASSIC_ANSWER)
+                program.wait_line(1, PROMPT1)
+                program.send(sequence + b"2 3\r")
+                program.wait_screen([PROMPT1, "2 3", PROMPT2, RESULT + "6.0000"])
+                program.send(b"\r")
+                self.assertEqual(program.status(), 0)
+                self.assertEqual(program.modes(), program.before)
+
+
 def milliseconds_since(start):
     return (time.monotonic() - start) * 1000
 

@@ -14,6 +14,7 @@ import termios
 import unittest
 
 from pane import BACK, Pane, product_pane
+from run_product import FILLER_LINES
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from dialogue_texts import PROMPT1, PROMPT2, RESULT, RESULT_BYTES  # noqa: E402
@@ -130,6 +131,34 @@ class Keys(ProductTest):
             with self.subTest(name):
                 self.product_of(keys, b"1", expected)
 
+    # The cursor and editing keys share their scan codes with the keypad's digits, and a console
+    # takes them by the scan code alone: with Alt each is a one-digit Alt+keypad code, typed as
+    # the terminal lets Alt go right after the key.
+    ALT_CASES = [
+        # name, the key with Alt, what shows between 1 and 2
+        ("Alt+End is code 1", b"\x1b[1;3F", "\u263a"),
+        ("Alt+Down is code 2", b"\x1b[1;3B", "\u263b"),
+        ("Alt+PgDn is code 3", b"\x1b[6;3~", "\u2665"),
+        ("Alt+Left is code 4", b"\x1b[1;3D", "\u2666"),
+        ("Alt+Right is code 6", b"\x1b[1;3C", "\u2660"),
+        ("Alt+Home is code 7, the bell, which shows nothing", b"\x1b[1;3H", ""),
+        ("Alt+PgUp is code 9, a tab", b"\x1b[5;3~", "\u25cb"),
+        ("Alt+Insert is code 0, which types nothing", b"\x1b[2;3~", ""),
+        ("Alt+Delete is no digit and types nothing", b"\x1b[3;3~", ""),
+        ("Alt+F1 is ignored", b"\x1b[1;3P", ""),
+        ("Alt with a letter is ignored", b"\x1bq", ""),
+    ]
+
+    def test_alt_with_a_cursor_key_types_its_keypad_digits_code(self):
+        for name, key, shown in self.ALT_CASES:
+            with self.subTest(name):
+                pane = self.start()
+                pane.wait_line(1, PROMPT1)
+                pane.bytes(b"1" + key + b"2")
+                pane.wait_line(2, "1" + shown + "2")
+                pane.keys("C-c")
+                self.assertEqual(pane.status(), -signal.SIGINT)
+
     def test_esc_alone_erases_the_line(self):
         pane = self.start()
         pane.wait_line(1, PROMPT1)
@@ -218,6 +247,18 @@ class Screen(ProductTest):
         pane.wait_line(6, BACK)
         shell = pane.tmux("capture-pane", "-p", "-e").split("\n")[5]
         self.assertEqual(sgr_parameters(shell) - {"0", "39", "49"}, set(), "nothing leaks out")
+
+    def test_the_earlier_screen_goes_into_the_history_whole(self):
+        pane = self.start()
+        pane.wait_screen([PROMPT1])
+        history = pane.tmux("capture-pane", "-p", "-S", "-", "-E", "-1").split("\n")
+        self.assertEqual([line.rstrip() for line in history if line.startswith("old line")],
+                         [f"old line {i} of what the terminal showed before"
+                          for i in range(FILLER_LINES)])
+        pane.keys("2", "Space", "3", "Enter")
+        pane.wait_screen([PROMPT1, "2 3", PROMPT2, RESULT + "6.0000"])
+        pane.keys("Enter")
+        self.ends_normally(pane)
 
     def test_copied_rows_are_the_windows_rows(self):
         # Long lines that the terminal wrapped leave marks that would join the rows they were on.

@@ -36,6 +36,9 @@ WINE_FAULTS = {
     'Screen.test_attributes_left_on_before_the_run_neither_leak_in_nor_out':
         'the console draws with the attributes the terminal had and never resets them',
     'Keys.test_esc_alone_erases_the_line': 'Esc arrives with the character 0 instead of 27',
+    'Keys.test_alt_with_a_cursor_key_types_its_keypad_digits_code':
+        "the console shows the bytes 1 to 6 as nothing and 9 as '?', not as a Windows "
+        "console's symbols, and the default course of Ctrl+C ends with exit code 0",
     'Keys.test_keypad_enter_and_slash_in_application_mode':
         'ESC O M and ESC O o arrive as Alt+Shift+O and a letter',
 }

@@ -7,7 +7,7 @@
 
 #include "platform/posix/console_model/console_model.h"
 #include "platform/posix/os/os.h"
-#include "platform/posix/terminal/terminal.h"
+#include "platform/posix/terminal/plain_terminal.h"
 
 namespace {
 

@@ -1,7 +1,5 @@
 // The classic key sequences of xterm, VT220, rxvt and the Linux console, and the legacy forms
 // of the progressive protocol (the same sequences with an event type).
-#include <algorithm>
-
 #include "platform/posix/keys/key_layout.h"
 #include "platform/posix/keys/sequences.h"
 
@@ -9,22 +7,20 @@ namespace {
 
 constexpr BYTE CSI_INTRODUCER = '[';
 constexpr std::size_t PARAMETERS_START = 2;  // after ESC and the introducer
-// Larger numbers mean nothing to any key; saturating there keeps the arithmetic exact.
-constexpr std::uint32_t NUMBER_CAP = 0x110000;
 
 bool is_digit(BYTE b) { return b >= '0' && b <= '9'; }
-bool is_parameter(BYTE b) { return b >= 0x30 && b <= 0x3F; }
-bool is_intermediate(BYTE b) { return b >= 0x20 && b <= 0x2F; }
-bool is_final(BYTE b) { return b >= 0x40 && b <= 0x7E; }
 
-DecodeResult drop(std::size_t length) { return {DecodeStatus::drop, length, {}}; }
+DecodeResult drop(std::size_t length, Dropping then = Dropping::nothing) {
+  return {DecodeStatus::drop, length, {}, then};
+}
 
 // The sequence ends early where rxvt ends a code with '$' (Shift held), which the grammar would
-// take for an intermediate byte.
+// take for an intermediate byte; beyond the bound it is no key, and the grammar's rule holds.
 std::optional<SequenceExtent> rxvt_shifted_extent(std::span<const BYTE> bytes) {
   std::size_t i = PARAMETERS_START;
   while (i < bytes.size() && is_digit(bytes[i])) ++i;
   if (i == PARAMETERS_START || i == bytes.size() || bytes[i] != '$') return std::nullopt;
+  if (i + 1 > MAX_KEY_SEQUENCE) return std::nullopt;
   return SequenceExtent{Extent::complete, i + 1};
 }
 
@@ -168,33 +164,6 @@ DecodeResult linux_function_key(std::span<const BYTE> bytes) {
 
 }  // namespace
 
-SequenceExtent sequence_extent(std::span<const BYTE> bytes, std::size_t start) {
-  std::size_t i = start;
-  while (i < bytes.size() && is_parameter(bytes[i])) ++i;
-  while (i < bytes.size() && is_intermediate(bytes[i])) ++i;
-  if (i == bytes.size()) return {Extent::incomplete, i};
-  if (is_final(bytes[i])) return {Extent::complete, i + 1};
-  return {Extent::broken, i};
-}
-
-std::optional<Parameters> parse_parameters(std::span<const BYTE> text) {
-  Parameters p;
-  std::size_t field = 0, part = 0;
-  for (const BYTE b : text) {
-    if (b == ';') {
-      ++field, part = 0;
-    } else if (b == ':') {
-      ++part;
-    } else if (!is_digit(b)) {
-      return std::nullopt;
-    } else if (field < Parameters::FIELDS && part < Parameters::PARTS) {
-      std::uint32_t& v = p.value[field][part];
-      v = std::min<std::uint32_t>(v * 10 + (b - '0'), NUMBER_CAP);
-    }
-  }
-  return p;
-}
-
 DecodeResult decode_control_sequence(std::span<const BYTE> bytes) {
   const bool csi = bytes[1] == CSI_INTRODUCER;
   if (csi && bytes.size() > PARAMETERS_START && bytes[PARAMETERS_START] == CSI_INTRODUCER)
@@ -204,7 +173,8 @@ DecodeResult decode_control_sequence(std::span<const BYTE> bytes) {
   switch (extent->kind) {
     case Extent::incomplete:
       return bytes.size() < MAX_KEY_SEQUENCE ? DecodeResult{DecodeStatus::need_more, 0, {}}
-                                             : drop(bytes.size());
+                                             : drop(bytes.size(), Dropping::sequence);
+    case Extent::malformed:
     case Extent::broken: return drop(extent->length);
     case Extent::complete: break;
   }

@@ -76,20 +76,25 @@ DecodeResult character(std::span<const BYTE> bytes, bool input_idle, TerminalCha
   if (b < ' ' || b == DEL) return key(control_byte_key(b), 1);
   if (b < FIRST_NON_ASCII) return key(typed_key_event(b), 1);
   // Only the caller knows the character of a byte of a single-byte set, so its key is unknown.
-  if (charset == TerminalCharset::single_byte)
-    return key(unknown_key_event(b, 0, KeyStroke::press_and_release), 1);
+  if (!charset.utf8) return key(unknown_key_event(b, 0, KeyStroke::press_and_release), 1);
   return utf8_character(bytes, input_idle);
 }
 
-// ESC followed by a key is that key with Alt, unless it begins a control sequence; the key
-// after the prefix is not looked at for another prefix, so ESC ESC is Alt with Esc.
+// ESC followed by a key is that key with Alt, unless it begins a control sequence or string;
+// the key after the prefix is not looked at for another prefix, so ESC ESC is Alt with Esc.
 DecodeResult decode(std::span<const BYTE> bytes, bool input_idle, TerminalCharset charset,
                     bool alt_prefix) {
   if (bytes.empty()) return need_more();
-  if (bytes[0] != ESC) return character(bytes, input_idle, charset);
+  if (bytes[0] != ESC) {
+    if (const std::optional<DecodeResult> c1 = decode_c1_sequence(bytes, input_idle, charset))
+      return *c1;
+    return character(bytes, input_idle, charset);
+  }
   if (bytes.size() == 1) return input_idle ? key(ESCAPE, 1) : need_more();
-  if (bytes[1] == '[' || bytes[1] == 'O') {
-    const DecodeResult sequence = decode_control_sequence(bytes);
+  const bool string = begins_control_string(bytes[1]);
+  if (bytes[1] == '[' || bytes[1] == 'O' || string) {
+    const DecodeResult sequence =
+        string ? decode_control_string(bytes, 2, charset) : decode_control_sequence(bytes);
     if (sequence.status != DecodeStatus::need_more || !input_idle) return sequence;
     if (bytes.size() > 2) return drop(bytes.size());  // the rest of it is not coming
     if (!alt_prefix) return key(ESCAPE, 1);
@@ -107,6 +112,11 @@ DecodeResult decode(std::span<const BYTE> bytes, bool input_idle, TerminalCharse
 
 }  // namespace
 
-DecodeResult decode_key(std::span<const BYTE> bytes, bool input_idle, TerminalCharset charset) {
+DecodeResult decode_key(std::span<const BYTE> bytes, bool input_idle, TerminalCharset charset,
+                        Dropping dropping) {
+  if (!bytes.empty())
+    if (const std::optional<DecodeResult> rest =
+            go_on_dropping(bytes, input_idle, charset, dropping))
+      return *rest;
   return decode(bytes, input_idle, charset, true);
 }

@@ -1,7 +1,6 @@
 // Keys: terminal input bytes as console key events (the classic terminal sequences, UTF-8 or a
 // single-byte set, the progressive keyboard protocol), decoded by pure functions that know a PC
-// keyboard's layout; the caller keeps what is not decoded yet. Also the control sequence grammar
-// that the terminal's answers share with its keys.
+// keyboard's layout; the caller keeps what is not decoded yet.
 #pragma once
 
 #include <cstddef>
@@ -12,8 +11,14 @@
 #include "platform/control_bytes.h"
 #include "platform/win32.h"
 
-// How the terminal sends characters beyond ASCII.
-enum class TerminalCharset { utf8, single_byte };
+// How the terminal sends characters beyond ASCII: UTF-8, or a byte a character. The C1 controls
+// that begin a control sequence or string count where the set has them: in UTF-8 as a byte of
+// their own or as a character, in a single-byte set where its byte stands for the control itself
+// (the ISO 8859 sets) rather than for a printable character (KOI8-R's box drawing, 866's letters).
+struct TerminalCharset {
+  bool utf8 = true;
+  std::uint32_t c1_controls = 0;  // of a single-byte set: bit n for the control 0x80 + n
+};
 
 // A classic terminal sends a key once, standing for its press and its release together.
 enum class KeyStroke { press_and_release, press, release };
@@ -36,42 +41,26 @@ enum class DecodeStatus {
   drop,       // the first length bytes are no key (garbage, an unknown sequence, a paste marker)
 };
 
+// What the bytes after a result go on with: a control sequence or string too long to wait for
+// whole, whose start has been dropped, so that the rest of it is dropped as it comes.
+enum class Dropping { nothing, sequence, string };
+
 struct DecodeResult {
   DecodeStatus status;
   std::size_t length;
-  DecodedKey key;  // for DecodeStatus::key
+  DecodedKey key;                     // for DecodeStatus::key
+  Dropping then = Dropping::nothing;  // for DecodeStatus::drop
 };
 
-// No key sequence is this long: one still unfinished at this length is dropped, so the bytes a
-// caller keeps while it waits for more stay below it.
+// No key sequence is this long: one still unfinished at this length is dropped as far as it has
+// come and the rest of it as it comes, so the bytes a caller keeps while it waits stay below it.
 inline constexpr std::size_t MAX_KEY_SEQUENCE = 64;
 
-// Decodes the key at the start of bytes. input_idle says that no more bytes are coming for now
-// (the short ESC timeout has elapsed): only then is a lone ESC the Esc key, and then the result
-// is never need_more unless bytes is empty. Every other result takes at least one byte.
-DecodeResult decode_key(std::span<const BYTE> bytes, bool input_idle, TerminalCharset charset);
-
-// Control sequences (ESC [ ... or ESC O ...) by the ECMA-48 grammar.
-enum class Extent {
-  complete,    // length bytes, up to and including the final byte
-  incomplete,  // every byte so far fits; the final byte has not come
-  broken,      // a byte that the grammar does not allow ends it; length bytes come before it
-};
-
-struct SequenceExtent {
-  Extent kind;
-  std::size_t length;
-};
-
-// The extent of the sequence whose parameter bytes begin at bytes[start]: parameter bytes
-// 0x30-0x3F, then intermediate bytes 0x20-0x2F, then one final byte 0x40-0x7E.
-SequenceExtent sequence_extent(std::span<const BYTE> bytes, std::size_t start);
-
-// The parameters of a key sequence: fields split by ';', each of parts split by ':'.
-struct Parameters {
-  static constexpr std::size_t FIELDS = 3, PARTS = 3;
-  std::uint32_t value[FIELDS][PARTS] = {};  // 0 where absent; later fields and parts are ignored
-};
-
-// The parameters in text, or nullopt when it holds anything but digits, ';' and ':'.
-std::optional<Parameters> parse_parameters(std::span<const BYTE> text);
+// Decodes the key at the start of bytes, which go on with what the previous result's `then`
+// said. input_idle says that no more bytes are coming for now (the short ESC timeout has
+// elapsed): only then is a lone ESC the Esc key, and then the result is never need_more unless
+// bytes is empty. Every other result takes at least one byte. Control sequences and strings
+// that stand for no key (the terminal's answers, a title, anything broken) are dropped whole, up
+// to their final byte or terminator.
+DecodeResult decode_key(std::span<const BYTE> bytes, bool input_idle, TerminalCharset charset,
+                        Dropping dropping);

@@ -7,7 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/posix/keys/sequences.h"
+#include "platform/posix/keys/keys.h"
+#include "platform/posix/keys/sequence_grammar.h"
 #include "platform/posix/os/os.h"
 
 TerminalAnswer parse_terminal_answer(std::span<const BYTE> bytes) {
@@ -44,7 +45,7 @@ TerminalAnswer parse_terminal_answer(std::span<const BYTE> bytes) {
   }
 }
 
-// Read a byte at a time, so that nothing after the answer is taken.
+// Read a byte at a time, so that nothing after the answer is read.
 void drop_until_device_attributes(int fd, long long deadline) {
   BYTE seen[MAX_KEY_SEQUENCE];  // the bytes that may still begin the answer
   std::size_t length = 0;

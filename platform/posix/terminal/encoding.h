@@ -19,7 +19,7 @@ TerminalEncoding encoding_of_codeset(const char* name);
 // attach: after that a character costs a lookup in its set's table.
 TerminalEncoding locale_encoding();
 
-// The most bytes one character takes.
+// The most bytes one character needs.
 inline constexpr std::size_t MAX_CHARACTER_BYTES = 3;
 
 // Writes the bytes that show the cell character ch into out and gives their count. Control

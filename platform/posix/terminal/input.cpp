@@ -21,11 +21,13 @@ constexpr BYTE UNKNOWN_CHARACTER = '?';
 constexpr char32_t LAST_OF_PLANE_0 = 0xFFFF;
 
 TerminalState& state = terminal_state;
-bool may_have_bytes;  // no wait since the last read has found the terminal quiet
+TerminalCharset key_bytes;  // the encoding as the key decoder wants it
+bool may_have_bytes;        // no wait since the last read has found the terminal quiet
 
-// Bytes read but not decoded yet: the start of a sequence, or keys the full queue cannot take.
+// Bytes read but not decoded yet: the start of a sequence, or keys the full queue has no room for.
 BYTE pending[4 * MAX_KEY_SEQUENCE];
 std::size_t pending_length;
+Dropping dropping;       // what the bytes after the decoded ones go on with
 long long last_arrival;  // milliseconds on the monotonic clock
 
 // From the first paint after the start-up question: the bytes the terminal had sent before it,
@@ -138,28 +140,42 @@ void push_key(const DecodedKey& key) {
   if (alt_stroke) push_alt(key, false);
 }
 
+// The C1 controls of a single-byte set are the bytes from 0x80 that stand for them.
+TerminalCharset key_charset(TerminalEncoding e) {
+  constexpr BYTE C1_FIRST = 0x80, C1_COUNT = 0x20;
+  TerminalCharset charset = {.utf8 = e.utf8};
+  if (e.utf8 || !e.charset) return charset;
+  for (BYTE n = 0; n < C1_COUNT; ++n) {
+    const WCHAR ch = charset_char(*e.charset, C1_FIRST + n);
+    if (ch >= C1_FIRST && ch < C1_FIRST + C1_COUNT) charset.c1_controls |= std::uint32_t{1} << n;
+  }
+  return charset;
+}
+
 // Decodes while the queue has room for all the events of a key; keeps an unfinished sequence.
 // The terminal's answers to the start-up question come among the keys, until the last.
 void decode(bool idle) {
-  const TerminalCharset charset =
-      state.encoding.utf8 ? TerminalCharset::utf8 : TerminalCharset::single_byte;
   std::size_t used = 0;
   while (used < pending_length &&
          posix_console::pending_events() + MAX_EVENTS_PER_KEY <= posix_console::QUEUE_SIZE) {
     const std::span<const BYTE> rest = {pending + used, pending_length - used};
     if (terminal_question_open()) {
-      const TakenAnswer a = terminal_question_take(rest, idle);
-      if (a.what == Taken::incomplete) break;
+      const ConsumedAnswer a = terminal_question_consume(rest, idle);
+      if (a.what == Consumed::incomplete) break;
       used += a.length;
-      if (a.what == Taken::answer) continue;
+      if (a.what == Consumed::answer) {
+        dropping = Dropping::nothing;  // its ESC has ended whatever came before
+        continue;
+      }
     }
-    const DecodeResult r = decode_key(rest, idle, charset);
+    const DecodeResult r = decode_key(rest, idle, key_bytes, dropping);
     if (r.status == DecodeStatus::need_more) break;
     if (r.status == DecodeStatus::key) {
       push_key(r.key);
       if (since_paint.counting && since_paint.decoded + used + r.length > since_paint.before)
         terminal_question_overdue();
     }
+    dropping = r.then;
     used += r.length;
   }
   if (since_paint.counting) since_paint.decoded += used;
@@ -173,10 +189,12 @@ void terminal_input_start(int fd, TerminalEncoding encoding, std::span<const BYT
   state.input_fd = fd;
   state.encoding = encoding;
   state.reading = fd >= 0;
+  key_bytes = key_charset(encoding);
   state.loop_acts = state.reading;
   since_paint = {};
   pending_length = std::min(first.size(), sizeof pending);
   std::copy_n(first.begin(), pending_length, pending);
+  dropping = Dropping::nothing;
   last_arrival = now_milliseconds();
   may_have_bytes = true;
 }
@@ -190,7 +208,7 @@ void terminal_input_painted() {
   since_paint = {true, pending_length + static_cast<std::size_t>(unread), 0};
 }
 
-bool terminal_take_input() {
+bool terminal_read_input() {
   if (!state.reading) return true;
   if (may_have_bytes && !read_available()) return false;
   if (pending_length > 0) decode(now_milliseconds() - last_arrival >= ESC_QUIET_MILLISECONDS);

@@ -20,4 +20,4 @@ void terminal_input_painted();
 
 // Decodes the bytes the terminal has sent into key events on the console's queue; false when
 // a read failed: the terminal is gone.
-bool terminal_take_input();
+bool terminal_read_input();

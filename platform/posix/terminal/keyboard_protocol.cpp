@@ -31,7 +31,7 @@ void keyboard_protocol_spoken() {
   keyboard_protocol_resume();
 }
 
-// A signal between the write and the flag may pop once too often (which a terminal takes as
+// A signal between the write and the flag may pop once too often (which a terminal treats as
 // popping everything), but never leaves the flags on.
 void keyboard_protocol_pop() {
   if (!state.pushed) return;

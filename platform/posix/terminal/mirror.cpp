@@ -1,7 +1,8 @@
 // The mirror: the console's cells and cursor shown on the terminal. What the terminal shows is
 // remembered per cell, so a flush sends only the cells that differ, batched into one write, and
 // places every character by explicit cursor addressing: the terminal's own wrapping and
-// scrolling never come into play.
+// scrolling never come into play, but for the line feeds that carry the earlier screen into the
+// terminal's history at the first paint.
 #include "platform/posix/terminal/mirror.h"
 
 #include <atomic>
@@ -33,6 +34,7 @@ int drawn_attribute = NOT_KNOWN;           // the colours the terminal draws wit
 // Until the program draws or moves the cursor, the terminal's cursor stays where it was.
 bool cursor_owned;
 COORD start_cursor;
+bool earlier_screen_kept;  // what the terminal showed before has gone into its history
 
 using posix_console::DEFAULT_ATTRIBUTE;
 
@@ -100,7 +102,17 @@ char* cursor_to(char* text, int x, int y) {
   return text;
 }
 
+// Before the program's first move, what the terminal shows goes up into its history, as the
+// terminal's own scrolling carries it there: a line feed for each row of the window, from the row
+// the shell left the cursor on, scrolls up every row to that one and no blank row below it. The
+// rows scrolled in are new, with no wrap mark from earlier text to join them when copied.
+void keep_earlier_screen() {
+  earlier_screen_kept = true;
+  for (int row = 0; row < visible_height; ++row) put("\n", 1);
+}
+
 void move_to(int x, int y) {
+  if (!earlier_screen_kept) keep_earlier_screen();
   if (x == at_x && y == at_y) return;
   char text[SEQUENCE_SIZE];
   put(text, static_cast<std::size_t>(cursor_to(text, x, y) - text));
@@ -122,7 +134,7 @@ Shown& shown_at(int x, int y) {
 // A few cells that the terminal already shows, in the colours it draws with, are shorter sent
 // again than stepped over by cursor addressing: the cursor then moves over them by writing them.
 void write_over_gap(int x, int y) {
-  constexpr int MOST_GAP = 2;  // cells; cursor addressing takes six bytes or more
+  constexpr int MOST_GAP = 2;  // cells; cursor addressing needs six bytes or more
   if (y != at_y || at_x == NOT_KNOWN || x <= at_x || x - at_x > MOST_GAP) return;
   for (int gap = at_x; gap < x; ++gap) {
     const Shown& s = shown_at(gap, y);
@@ -208,6 +220,7 @@ void mirror_start(int fd, TerminalEncoding encoding) {
   state.encoding = encoding;
   exit_length[0] = exit_length[1] = 0;
   cursor_owned = false;
+  earlier_screen_kept = false;
   start_cursor = posix_console::cursor();
   const COORD size = posix_console::size();
   mirror_resize(size.X, size.Y);

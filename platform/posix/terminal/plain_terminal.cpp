@@ -3,7 +3,6 @@
 
 #include "platform/posix/console_model/console_model.h"
 #include "platform/posix/terminal/state.h"
-#include "platform/posix/terminal/terminal.h"
 
 void plain_terminal_start(TerminalEncoding encoding) { terminal_state.encoding = encoding; }
 

@@ -30,7 +30,7 @@ MeasuredSize measured;
 long long asked_at;  // milliseconds on the monotonic clock
 bool overdue;        // the answers would have come by now: the terminal gives none
 
-constexpr TakenAnswer NO_ANSWER = {Taken::none, 0};
+constexpr ConsumedAnswer NO_ANSWER = {Consumed::none, 0};
 
 // Sorts what the terminal sends into its answers and the rest, which goes to typed in order.
 class AnswerReader {
@@ -60,22 +60,22 @@ class AnswerReader {
  private:
   void sort() {
     while (unsorted_length_ > 0 && state.open_answers && size_asked) {
-      const TakenAnswer a = terminal_question_take({unsorted_, unsorted_length_}, false);
-      if (a.what == Taken::incomplete) return;
-      if (a.what == Taken::none)
+      const ConsumedAnswer a = terminal_question_consume({unsorted_, unsorted_length_}, false);
+      if (a.what == Consumed::incomplete) return;
+      if (a.what == Consumed::none)
         keep(1);
       else
-        take(a.length);
+        drop_unsorted(a.length);
     }
   }
 
   void keep(std::size_t length) {
     std::copy_n(unsorted_, length, typed_.begin() + static_cast<std::ptrdiff_t>(kept_));
     kept_ += length;
-    take(length);
+    drop_unsorted(length);
   }
 
-  void take(std::size_t length) {
+  void drop_unsorted(std::size_t length) {
     std::memmove(unsorted_, unsorted_ + length, unsorted_length_ - length);
     unsorted_length_ -= length;
   }
@@ -115,11 +115,12 @@ MeasuredSize terminal_question_await_size(std::span<BYTE> typed) {
   return size;
 }
 
-TakenAnswer terminal_question_take(std::span<const BYTE> bytes, bool input_idle) {
+ConsumedAnswer terminal_question_consume(std::span<const BYTE> bytes, bool input_idle) {
   const TerminalAnswer a = parse_terminal_answer(bytes);
   switch (a.kind) {
     case AnswerKind::none: return NO_ANSWER;
-    case AnswerKind::incomplete: return input_idle ? NO_ANSWER : TakenAnswer{Taken::incomplete, 0};
+    case AnswerKind::incomplete:
+      return input_idle ? NO_ANSWER : ConsumedAnswer{Consumed::incomplete, 0};
     case AnswerKind::cursor_position:
       if (!size_asked) return NO_ANSWER;
       size_asked = false;
@@ -129,7 +130,7 @@ TakenAnswer terminal_question_take(std::span<const BYTE> bytes, bool input_idle)
     case AnswerKind::keyboard_flags: keyboard_protocol_spoken(); break;
     case AnswerKind::device_attributes: state.open_answers = 0; break;
   }
-  return {Taken::answer, a.length};
+  return {Consumed::answer, a.length};
 }
 
 void terminal_question_overdue() { overdue = true; }

@@ -1,7 +1,7 @@
 // The start-up question: whether the terminal speaks the progressive keyboard protocol, where
 // the cursor lands when sent to the far corner (the size of a terminal that tells none), and the
 // primary device attributes, which every terminal answers, and answers last. Only the size is
-// waited for; the other answers are taken from the terminal's input whenever they come.
+// waited for; the other answers are consumed from the terminal's input whenever they come.
 #pragma once
 
 #include <cstddef>
@@ -21,22 +21,22 @@ struct MeasuredSize {
   std::size_t typed = 0;      // the bytes put in typed
 };
 
-// Waits for the cursor position, for ANSWER_MILLISECONDS at most, taking the answers that come
+// Waits for the cursor position, for ANSWER_MILLISECONDS at most, consuming the answers that come
 // before it; whatever else arrives (keys typed already) goes to typed, in order, as far as it
 // has room.
 MeasuredSize terminal_question_await_size(std::span<BYTE> typed);
 
-enum class Taken { none, incomplete, answer };
+enum class Consumed { none, incomplete, answer };
 
-struct TakenAnswer {
-  Taken what;
-  std::size_t length;  // the bytes of the answer taken
+struct ConsumedAnswer {
+  Consumed what;
+  std::size_t length;  // the bytes of the answer consumed
 };
 
-// While the answers are open: takes the answer at the start of bytes. Once the terminal has
+// While the answers are open: consumes the answer at the start of bytes. Once the terminal has
 // said it speaks the keyboard protocol, its flags are pushed. An answer that is not complete
 // when the input has gone idle is no answer.
-TakenAnswer terminal_question_take(std::span<const BYTE> bytes, bool input_idle);
+ConsumedAnswer terminal_question_consume(std::span<const BYTE> bytes, bool input_idle);
 
 // A key has come that the user typed after seeing output that followed the question: the
 // terminal answers a question when it processes it, so its answers would have come before that

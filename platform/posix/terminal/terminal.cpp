@@ -1,19 +1,22 @@
-// The console attached to the process's terminal: its size, which handles it takes, showing it,
+// The console attached to the process's terminal: its size, which handles it serves, showing it,
 // waiting on its input and leaving it at the end.
 #include "platform/posix/terminal/terminal.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "platform/posix/console_model/console_model.h"
 #include "platform/posix/keys/keys.h"
 #include "platform/posix/os/os.h"
+#include "platform/posix/terminal/hold.h"
 #include "platform/posix/terminal/input.h"
 #include "platform/posix/terminal/mirror.h"
-#include "platform/posix/terminal/modes.h"
 #include "platform/posix/terminal/plain_terminal.h"
 #include "platform/posix/terminal/question.h"
 #include "platform/posix/terminal/signals.h"
+#include "platform/posix/terminal/size.h"
 #include "platform/posix/terminal/state.h"
 
 namespace {
@@ -24,25 +27,16 @@ constexpr std::size_t TYPED_AHEAD = 4 * MAX_KEY_SEQUENCE;
 
 TerminalState& state = terminal_state;
 
-struct Size {
-  int width = 0, height = 0;
-};
-
-Size told_size(int fd) {
-  winsize size = {};
-  if (posix_calls.ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0)
-    return {};
-  return {size.ws_col, size.ws_row};
-}
-
-// The screen buffer and the window are the terminal's size, as far as the console holds it.
-posix_console::Settings settings_for(Size size) {
-  constexpr int MOST_COLUMNS = 0x7FFF;
+// The screen buffer and the window are the terminal's size, as far as the console holds it:
+// each side within a SHORT, whatever a terminal tells or reports (up to 65,535 each way), and
+// the rows within the cells at that width.
+posix_console::Settings settings_for(TerminalSize size) {
+  constexpr int MOST_A_SIDE = std::numeric_limits<SHORT>::max();
   int width = posix_console::DEFAULT_WIDTH, height = posix_console::DEFAULT_HEIGHT;
   if (size.width > 0 && size.height > 0) {
-    width = size.width < MOST_COLUMNS ? size.width : MOST_COLUMNS;
+    width = std::min(size.width, MOST_A_SIDE);
     const int most_rows = static_cast<int>(posix_console::MAX_CELLS / width);
-    height = size.height < most_rows ? size.height : most_rows;
+    height = std::min({size.height, most_rows, MOST_A_SIDE});
   }
   return {.width = static_cast<SHORT>(width),
           .height = static_cast<SHORT>(height),
@@ -82,17 +76,17 @@ void gone() {
 
 // A program in the background that wants to read stops until it is the foreground again, as
 // the terminal driver would stop it.
-void take_input() {
-  switch (terminal_hold(SIGTTIN)) {
+void read_input() {
+  switch (terminal_take(SIGTTIN)) {
     case Hold::gone: gone(); return;
     case Hold::not_held: return;
     case Hold::held:
-      if (!terminal_take_input()) gone();
+      if (!terminal_read_input()) gone();
       return;
   }
 }
 
-const posix_console::ConsoleWatcher TERMINAL_WATCHER = {mirror_touch, terminal_flush, take_input};
+const posix_console::ConsoleWatcher TERMINAL_WATCHER = {mirror_touch, terminal_flush, read_input};
 
 }  // namespace
 
@@ -108,7 +102,7 @@ void terminal_attach() {
   // With standard output elsewhere the echo of typed keys would have nowhere to go: standard
   // input then stays a character device read a line at a time, echoed by the terminal.
   const bool keys = input && output;
-  Size size = told_size(screen_fd);
+  TerminalSize size = told_size(screen_fd);
   state.screen_fd = screen_fd;
   state.input_fd = keys ? STD_IN : -1;
   state.encoding = encoding;
@@ -116,10 +110,10 @@ void terminal_attach() {
   // the screen's terminal, where nobody reads them but its shell.
   state.answers_readable = keys && same_terminal(STD_IN, screen_fd);
   state.measure_size = size.width == 0 && state.answers_readable;
-  terminal_modes_start();
+  terminal_hold_start();
   BYTE typed[TYPED_AHEAD];
   MeasuredSize measured;
-  if (keys && terminal_held()) {
+  if (keys && terminal_is_held()) {
     measured = terminal_question_await_size(typed);
     if (size.width == 0) size = {measured.columns, measured.rows};
   }
@@ -137,7 +131,7 @@ void terminal_mirror_start(int fd, TerminalEncoding encoding) {
 // would stop it for a write; on its way out it shows nothing more.
 void terminal_flush() {
   Hold hold = terminal_check_signals();
-  if (hold == Hold::not_held && !state.leaving && mirror_changed()) hold = terminal_hold(SIGTTOU);
+  if (hold == Hold::not_held && !state.leaving && mirror_changed()) hold = terminal_take(SIGTTOU);
   if (hold == Hold::gone) return gone();
   if (hold != Hold::held) return;
   const bool painting = mirror_changed();
@@ -156,7 +150,7 @@ bool terminal_wait(DWORD milliseconds) {
   if (!state.reading) return false;
   const DWORD pause =
       milliseconds > TIMER_TICK_MILLISECONDS ? milliseconds : TIMER_TICK_MILLISECONDS;
-  pollfd ready[] = {{terminal_held() ? state.input_fd : -1, POLLIN, 0},
+  pollfd ready[] = {{terminal_is_held() ? state.input_fd : -1, POLLIN, 0},
                     {terminal_wake_fd(), POLLIN, 0}};
   if (posix_calls.poll(ready, 2, static_cast<int>(pause)) > 0) {
     if (ready[1].revents) terminal_signals_drain();

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <csignal>
-#include <cstddef>
 
 #include "platform/posix/terminal/encoding.h"
 #include "platform/win32.h"
@@ -34,11 +33,3 @@ void terminal_leave();
 // process ends with it when the terminal hangs up or fails every read and write, as a console
 // program whose window is closed.
 inline constexpr UINT EXIT_TERMINAL_GONE = 128 + SIGHUP;
-
-// The most bytes that one byte written to a plain terminal becomes.
-inline constexpr std::size_t PLAIN_BYTES_PER_BYTE = MAX_CHARACTER_BYTES;
-
-// What a plain terminal is sent for count bytes: CR, LF, BS and BEL act as they do on the
-// console, every other byte is shown as the character that the ANSI code page gives it. Gives
-// the length; out has room for PLAIN_BYTES_PER_BYTE bytes a byte.
-std::size_t plain_terminal_text(const char* bytes, std::size_t count, char* out);

@@ -1,7 +1,7 @@
 // Who holds the terminal: raw mode for console input while the program is in the foreground,
 // the terminal given back before the program stops or ends, and taken again when it is the
 // foreground once more. The loop does all of it, on what the signal handlers noted.
-#include "platform/posix/terminal/modes.h"
+#include "platform/posix/terminal/hold.h"
 
 #include <cerrno>
 #include <csignal>
@@ -12,6 +12,7 @@
 #include "platform/posix/terminal/mirror.h"
 #include "platform/posix/terminal/question.h"
 #include "platform/posix/terminal/signals.h"
+#include "platform/posix/terminal/size.h"
 #include "platform/posix/terminal/state.h"
 
 namespace {
@@ -35,7 +36,7 @@ void enter_raw_mode() {
 
 // Raises signal with its default action and lets it through alone, while the others stay held
 // off: the process ends or stops by it here.
-void take_default_action(int signal) {
+void run_default_action(int signal) {
   struct sigaction default_action = {};
   default_action.sa_handler = SIG_DFL;
   posix_calls.sigaction(signal, &default_action, nullptr);
@@ -50,7 +51,7 @@ void take_default_action(int signal) {
 void end_by_signal(int signal) {
   const TerminalSignalsHeld guard;
   terminal_give_back();
-  take_default_action(signal);
+  run_default_action(signal);
 }
 
 // The shell has continued the job already: it may tell a job stopped, take the terminal and
@@ -77,7 +78,7 @@ void stop() {
   const TerminalSignalsHeld guard;
   terminal_give_back();
   if (continued()) return;
-  take_default_action(SIGTSTP);  // stopped here until SIGCONT
+  run_default_action(SIGTSTP);  // stopped here until SIGCONT
   terminal_signals_note_stops();
   state.resumed = 1;
 }
@@ -97,7 +98,7 @@ void enter_modes() {
 // Raw mode is set anew, from the snapshot: whoever had the terminal meanwhile set modes of its
 // own. The keyboard protocol comes back, and the screen is repainted, since what the terminal
 // shows is someone else's work until now; a resume noted before is acted on with it.
-void take() {
+void take_anew() {
   const TerminalSignalsHeld guard;
   state.resumed = 0;
   enter_modes();
@@ -112,7 +113,7 @@ bool controlling_terminal(int fd) { return posix_calls.tcgetpgrp(fd) >= 0 || err
 }  // namespace
 
 // The handlers come first, so that no signal finds the terminal raw and nobody to restore it.
-void terminal_modes_start() {
+void terminal_hold_start() {
   state.watching = true;
   state.driver_signals = state.input_fd < 0 || controlling_terminal(state.input_fd);
   terminal_signals_install(state.input_fd >= 0, end_by_signal);
@@ -127,11 +128,11 @@ void terminal_modes_start() {
   enter_modes();
 }
 
-// Without modes started (a mirror or input under test) there is no job control to follow.
-bool terminal_held() { return state.held || !state.watching; }
+// Without the hold started (a mirror or input under test) there is no job control to follow.
+bool terminal_is_held() { return state.held || !state.watching; }
 
-Hold terminal_hold(int stop_signal) {
-  if (terminal_held()) return Hold::held;
+Hold terminal_take(int stop_signal) {
+  if (terminal_is_held()) return Hold::held;
   TerminalOwner owner = terminal_owner(state.screen_fd);
   if (stop_signal != 0 && owner == TerminalOwner::another_group) {
     posix_calls.kill(0, stop_signal);
@@ -139,7 +140,7 @@ Hold terminal_hold(int stop_signal) {
   }
   if (owner == TerminalOwner::nobody) return Hold::gone;
   if (owner != TerminalOwner::process) return Hold::not_held;
-  take();
+  take_anew();
   return Hold::held;
 }
 
@@ -156,23 +157,21 @@ Hold terminal_check_signals() {
     stop();
     terminal_end_if_signalled();  // the shell's kill of a stopped job comes with its SIGCONT
   }
-  Hold hold = terminal_held() ? Hold::held : Hold::not_held;
+  Hold hold = terminal_is_held() ? Hold::held : Hold::not_held;
   if (state.resumed) {
     state.resumed = 0;
     if (terminal_owner(state.screen_fd) == TerminalOwner::process) {
-      take();
+      take_anew();
       hold = Hold::held;
     } else {
       state.held = 0;
-      hold = terminal_hold(0);
+      hold = terminal_take(0);
     }
   }
   if (state.resized) {
     state.resized = 0;
-    winsize size = {};
-    if (posix_calls.ioctl(state.screen_fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 &&
-        size.ws_row > 0)
-      mirror_resize(size.ws_col, size.ws_row);
+    const TerminalSize size = told_size(state.screen_fd);
+    if (size.width > 0) mirror_resize(size.width, size.height);
   }
   return hold;
 }
