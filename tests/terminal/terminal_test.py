@@ -558,9 +558,34 @@ def exe(pid):
 
 
 def wait_stops(pane, count):
-    """Waits until the shell has told of count stops."""
+    """Waits until the shell has told of count stops and every process under it has stopped.
+    A shell tells a job stopped as soon as its own child stops; a program further down, under
+    an `sh -c` of the job, may still be giving the terminal back, and a person's `fg` comes
+    only after that."""
     pane.wait(lambda: sum("Stopped" in line for line in pane.lines()) >= count,
               f"{count} stops of the job")
+    shell = int(pane.tmux("display-message", "-p", "#{pane_pid}").strip())
+    pane.wait(lambda: all(state(pid) in ("T", None) for pid in descendants(shell)),
+              "every process of the job stopped")
+
+
+def descendants(pid):
+    """The processes under pid, its children first."""
+    try:
+        below = children(pid)
+    except OSError:
+        return []
+    return below + [d for child in below for d in descendants(child)]
+
+
+def state(pid):
+    """The process's state letter (T when stopped), None once it is gone; the fields after the
+    command name follow its last ')'."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0]
+    except (OSError, IndexError):
+        return None
 
 
 def raw(pane):
