@@ -5,33 +5,16 @@ alone), the x87's from the same run, the operations per second of each and their
 
 usage: float80_ratios.py BENCH [--core N] [--repetitions N] [--min-time SECONDS]
 """
-import argparse
-import json
-import os
-import statistics
-import subprocess
 import sys
+
+import pinned
 
 OPERATIONS = ['multiply', 'divide', 'add', 'compare', 'load_double', 'store_double']
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument('bench')
-    parser.add_argument('--core', type=int, default=(os.cpu_count() or 1) - 1)
-    parser.add_argument('--repetitions', type=int, default=5)
-    parser.add_argument('--min-time', default='0.1')
-    args = parser.parse_args()
-    command = ['taskset', '-c', str(args.core), args.bench, '--benchmark_format=json',
-               '--benchmark_min_time=%s' % args.min_time,
-               '--benchmark_repetitions=%d' % args.repetitions,
-               '--benchmark_enable_random_interleaving=true']
-    result = json.loads(subprocess.run(command, check=True, capture_output=True, text=True).stdout)
-    times = {}
-    for b in result['benchmarks']:
-        if b.get('run_type', 'iteration') == 'iteration':
-            times.setdefault(b.get('run_name', b['name']), []).append(b['real_time'])
-    median = {name: statistics.median(t) for name, t in times.items()}
+    args = pinned.parser().parse_args()
+    median, _ = pinned.medians(args.bench, args.core, args.repetitions, args.min_time)
     print('%-14s %10s %10s %10s %14s %14s %7s' % ('operation', 'unit ns', 'core ns', 'x87 ns',
                                                   'unit ops/s', 'x87 ops/s', 'ratio'))
     for op in OPERATIONS:

@@ -8,12 +8,9 @@ usage: real_text_ratios.py BENCH [--core N] [--repetitions N] [--min-time SECOND
 Each trio is measured side by side; with repetitions the benchmarks run interleaved in random
 order and the medians count, which evens out a shared machine's drift.
 """
-import argparse
-import json
-import os
-import statistics
-import subprocess
 import sys
+
+import pinned
 
 # (ours, the standard library's, the C library's, the plain heading, the table's heading)
 TRIOS = [('STR_REAL/dialogue', 'to_chars/dialogue', 'snprintf/dialogue',
@@ -23,24 +20,6 @@ TRIOS = [('STR_REAL/dialogue', 'to_chars/dialogue', 'snprintf/dialogue',
          ('STR_REAL/fixed_sweep', 'to_chars/fixed_sweep', 'snprintf/fixed_sweep',
           'STR_REAL, fixed forms', 'STR_REAL, 18 fixed forms'),
          ('VAL_REAL', 'from_chars', 'strtold', 'VAL_REAL', 'VAL_REAL: from_chars, strtold')]
-
-
-def run(bench, core, repetitions, min_time):
-    command = ['taskset', '-c', str(core), bench, '--benchmark_format=json',
-               '--benchmark_min_time=%s' % min_time]
-    if repetitions > 1:
-        command += ['--benchmark_repetitions=%d' % repetitions,
-                    '--benchmark_enable_random_interleaving=true',
-                    '--benchmark_report_aggregates_only=false']
-    result = json.loads(subprocess.run(command, check=True, capture_output=True, text=True).stdout)
-    times, labels = {}, {}
-    for b in result['benchmarks']:
-        if b.get('run_type', 'iteration') != 'iteration':
-            continue
-        name = b['run_name'] if 'run_name' in b else b['name']
-        times.setdefault(name, []).append(b['real_time'])
-        labels[name] = b.get('label', '')
-    return {n: statistics.median(t) for n, t in times.items()}, labels
 
 
 def rows(medians):
@@ -68,15 +47,11 @@ def cell(row):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument('bench')
-    parser.add_argument('--core', type=int, default=(os.cpu_count() or 1) - 1)
-    parser.add_argument('--repetitions', type=int, default=5)
-    parser.add_argument('--min-time', default='0.1')
+    parser = pinned.parser()
     parser.add_argument('--markdown', action='store_true',
                         help='one row a class: ours / the C library\'s ns, and their ratio')
     args = parser.parse_args()
-    medians, labels = run(args.bench, args.core, args.repetitions, args.min_time)
+    medians, labels = pinned.medians(args.bench, args.core, args.repetitions, args.min_time)
     measured = sorted(rows(medians), key=lambda r: (TRIOS.index(r[2]), r[0]))
     if args.markdown:
         print('| class | ' + ' | '.join(t[4] for t in TRIOS) + ' |')

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "float80/exceptions.h"
 #include "float80/wide.h"
 
 namespace float80::core {
@@ -25,21 +26,22 @@ inline constexpr int SIGNIFICAND_BITS = 64;
 // An unmasked overflow or underflow leaves its result with the exponent brought back into range.
 inline constexpr int BIAS_ADJUST = 24576;
 
-// The exception flags (the status word's low bits, the control word's masks).
-inline constexpr std::uint16_t INVALID = 0x01, DENORMAL = 0x02, ZERO_DIVIDE = 0x04, OVERFLOW = 0x08,
-                               UNDERFLOW = 0x10, PRECISION = 0x20;
+// The exception bits by the short names the operations use.
+inline constexpr std::uint16_t INVALID = EXC_INVALID, DENORMAL = EXC_DENORMAL,
+                               ZERO_DIVIDE = EXC_ZERO_DIVIDE, OVERFLOW = EXC_OVERFLOW,
+                               UNDERFLOW = EXC_UNDERFLOW, PRECISION = EXC_PRECISION;
 
 // The control word's fields.
 inline constexpr int PRECISION_SHIFT = 8, ROUNDING_SHIFT = 10;
-inline constexpr std::uint16_t FIELD_BITS = 3;
+inline constexpr std::uint16_t FIELD_MASK = 3;
 enum Rounding { TO_NEAREST = 0, DOWN = 1, UP = 2, TO_ZERO = 3 };
-// Precision control: 24, (reserved), 53 or 64 bits.
+// Precision control: 24, 53 or 64 bits; the reserved setting rounds to 64 bits, as on the x87.
 constexpr int precision_of(std::uint16_t control) {
   constexpr int BITS[] = {24, 64, 53, 64};
-  return BITS[(control >> PRECISION_SHIFT) & FIELD_BITS];
+  return BITS[(control >> PRECISION_SHIFT) & FIELD_MASK];
 }
 constexpr Rounding rounding_of(std::uint16_t control) {
-  return static_cast<Rounding>((control >> ROUNDING_SHIFT) & FIELD_BITS);
+  return static_cast<Rounding>((control >> ROUNDING_SHIFT) & FIELD_MASK);
 }
 
 // The operands as the unit sorts them. The field 0 holds zeros, denormals and pseudo-denormals
@@ -139,7 +141,8 @@ constexpr bool mask_has(std::uint16_t control, std::uint16_t exception) {
   return (control & exception) != 0;
 }
 
-// m × 2^exponent (m not zero, or sticky), rounded into the format under the control word.
+// m × 2^exponent (m never zero: a zero result is settled before rounding), rounded into the
+// format under the control word.
 constexpr Rounded round_into(const Format& f, bool negative, std::int32_t exponent, Wide m,
                              bool sticky, std::uint16_t control, std::uint16_t& flags) {
   const Rounding mode = rounding_of(control);

@@ -8,16 +8,9 @@
 #include <array>
 #include <cstdint>
 
-namespace float80 {
+#include "float80/exceptions.h"
 
-// Exception bits, the same in the status word (flags) and the control word (masks).
-inline constexpr std::uint16_t EXC_INVALID = 0x01;
-inline constexpr std::uint16_t EXC_DENORMAL = 0x02;
-inline constexpr std::uint16_t EXC_ZERO_DIVIDE = 0x04;
-inline constexpr std::uint16_t EXC_OVERFLOW = 0x08;
-inline constexpr std::uint16_t EXC_UNDERFLOW = 0x10;
-inline constexpr std::uint16_t EXC_PRECISION = 0x20;
-inline constexpr std::uint16_t EXCEPTION_MASKS = 0x3F;  // all six exceptions
+namespace float80 {
 
 // The control word's defined fields; the reserved bits may read back as the processor likes.
 inline constexpr std::uint16_t CONTROL_FIELDS = 0x1F3F;

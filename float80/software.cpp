@@ -55,8 +55,10 @@ void set_exception_hook(ExceptionHook hook) { exception_hook = hook; }
 
 std::uint16_t control_word() { return control; }
 
-// A control word that unmasks a flag already raised leaves that exception pending.
-void set_control_word(std::uint16_t cw) {
+// Loading a control word waits as the x87's load does: an exception already pending is
+// delivered first. One that the new word unmasks on a flag already raised is left pending.
+[[gnu::noinline]] void set_control_word(std::uint16_t cw) {
+  DELIVER_PENDING();
   control = cw;
   note(0);
 }

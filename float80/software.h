@@ -37,6 +37,23 @@ std::uint16_t status_word();
 void clear_exceptions();
 [[gnu::always_inline]] inline void wait() { unit::wait(); }
 
+// A value from its stored bytes, least significant first, and back.
+namespace detail {
+inline constexpr int SIGNIFICAND_BYTES = 8;
+constexpr core::Value value_of_bytes(const std::uint8_t* bytes) {
+  std::uint64_t significand = 0;
+  for (int i = SIGNIFICAND_BYTES; i-- > 0;) significand = significand << 8 | bytes[i];
+  return {significand,
+          static_cast<std::uint16_t>(bytes[SIGNIFICAND_BYTES + 1] << 8 | bytes[SIGNIFICAND_BYTES])};
+}
+constexpr void store_bytes(core::Value v, std::uint8_t* bytes) {
+  for (int i = 0; i < SIGNIFICAND_BYTES; ++i)
+    bytes[i] = static_cast<std::uint8_t>(v.significand >> (8 * i));
+  bytes[SIGNIFICAND_BYTES] = static_cast<std::uint8_t>(v.sign_exponent);
+  bytes[SIGNIFICAND_BYTES + 1] = static_cast<std::uint8_t>(v.sign_exponent >> 8);
+}
+}  // namespace detail
+
 #define FLOAT80_INLINE [[gnu::always_inline]] inline constexpr
 
 class Extended {
@@ -139,16 +156,11 @@ class Extended {
     std::uint8_t bytes[sizeof(long double)];
   };
   static constexpr core::Value from_image(const Image& image) {
-    std::uint64_t significand = 0;
-    for (int i = 7; i >= 0; --i) significand = significand << 8 | image.bytes[i];
-    return {significand, static_cast<std::uint16_t>(image.bytes[9] << 8 | image.bytes[8])};
+    return detail::value_of_bytes(image.bytes);
   }
   constexpr Image image() const {
     Image image{};
-    for (int i = 0; i < 8; ++i)
-      image.bytes[i] = static_cast<std::uint8_t>(value_.significand >> (8 * i));
-    image.bytes[8] = static_cast<std::uint8_t>(value_.sign_exponent);
-    image.bytes[9] = static_cast<std::uint8_t>(value_.sign_exponent >> 8);
+    detail::store_bytes(value_, image.bytes);
     return image;
   }
 
@@ -157,17 +169,12 @@ class Extended {
 
 // The stored bytes, least significant first, whatever the processor's byte order.
 constexpr Extended from_stored(const Stored& s) {
-  std::uint64_t significand = 0;
-  for (int i = 7; i >= 0; --i) significand = significand << 8 | s[i];
-  return Extended::of({significand, static_cast<std::uint16_t>(s[9] << 8 | s[8])});
+  return Extended::of(detail::value_of_bytes(s.data()));
 }
 
 constexpr Stored stored(Extended x) {
-  const core::Value v = x.value();
   Stored s{};
-  for (int i = 0; i < 8; ++i) s[i] = static_cast<std::uint8_t>(v.significand >> (8 * i));
-  s[8] = static_cast<std::uint8_t>(v.sign_exponent);
-  s[9] = static_cast<std::uint8_t>(v.sign_exponent >> 8);
+  detail::store_bytes(x.value(), s.data());
   return s;
 }
 

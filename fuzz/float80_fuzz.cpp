@@ -13,8 +13,9 @@ namespace {
 namespace core = float80::core;
 using core::Value;
 
-constexpr std::uint16_t ERROR_SUMMARY = 0x80;
-constexpr std::uint16_t CONDITION_CODES = x87_ops::C0 | x87_ops::C2 | x87_ops::C3;
+using x87_ops::CONDITION_CODES;
+using x87_ops::ERROR_SUMMARY;
+using x87_ops::status_of;
 
 class Bytes {
  public:
@@ -34,10 +35,6 @@ class Bytes {
   const std::uint8_t* data_;
   std::size_t size_, at_ = 0;
 };
-
-std::uint16_t status_of(std::uint16_t flags, std::uint16_t control) {
-  return static_cast<std::uint16_t>(flags | ((flags & ~control & 0x3F) != 0 ? ERROR_SUMMARY : 0));
-}
 
 void check_value(const char* op, Value ours, std::uint16_t status, const x87_ops::Outcome& theirs,
                  Value a, Value b, std::uint16_t control) {
@@ -73,16 +70,6 @@ void arithmetic(int op, Value a, Value b, std::uint16_t control) {
   check_value(NAMES[op], ours, status_of(flags, control), theirs, a, b, control);
 }
 
-std::uint16_t codes_of(core::Order o) {
-  switch (o) {
-    case core::Order::less: return x87_ops::C0;
-    case core::Order::equal: return x87_ops::C3;
-    case core::Order::greater: return 0;
-    case core::Order::unordered: break;
-  }
-  return CONDITION_CODES;
-}
-
 void comparison(int op, Value a, Value b, std::uint16_t control) {
   if (op == 2) b = {0, 0};
   std::uint16_t flags = 0;
@@ -91,7 +78,8 @@ void comparison(int op, Value a, Value b, std::uint16_t control) {
                                   : op == 1 ? x87_ops::compare_unordered(a, b, control)
                                             : x87_ops::test_zero(a, b, control);
   const bool codes_set = (flags & ~control & core::INVALID) == 0;
-  const std::uint16_t ours = status_of(flags, control) | (codes_set ? codes_of(order) : 0);
+  const std::uint16_t ours =
+      status_of(flags, control) | (codes_set ? x87_ops::condition_codes(order) : 0);
   const std::uint16_t their = codes_set ? theirs.status : theirs.status & ~CONDITION_CODES;
   FUZZ_CHECK(ours == their,
              "comparison %d of %04X%016llX, %04X%016llX control %04X: status %04X, the x87's %04X",

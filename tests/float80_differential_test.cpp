@@ -19,8 +19,10 @@ using float80::core::Class;
 using float80::core::Value;
 namespace core = float80::core;
 
+using x87_ops::ERROR_SUMMARY;
+using x87_ops::status_of;
+
 constexpr long SCALE = DIFFERENTIAL_SCALE;
-constexpr std::uint16_t ERROR_SUMMARY = 0x80;
 
 // The operand classes, each generated with bit patterns that reach its edges.
 enum class Kind {
@@ -108,12 +110,15 @@ class Operands {
     }
   }
 
-  // A control word: any precision and rounding; masks all set, the system's, or none.
+  // A control word: any precision (the reserved setting too) and rounding; masks all set, the
+  // system's, or none. The reserved bit 6 and the infinity bit are set, as in the system's word.
   std::uint16_t control() {
     static constexpr std::uint16_t MASKS[] = {0x3F, 0x32, 0x00};
-    static constexpr std::uint16_t PRECISIONS[] = {0x000, 0x200, 0x300};
-    return static_cast<std::uint16_t>(0x1040 | MASKS[random_() % 3] | PRECISIONS[random_() % 3] |
-                                      (random_() % 4) << 10);
+    static constexpr std::uint16_t PRECISIONS[] = {0x000, 0x100, 0x200, 0x300};
+    static constexpr std::uint16_t FIXED_BITS = 0x1040;
+    return static_cast<std::uint16_t>(FIXED_BITS | MASKS[random_() % 3] |
+                                      PRECISIONS[random_() % std::size(PRECISIONS)] |
+                                      (random_() % 4) << core::ROUNDING_SHIFT);
   }
 
   std::uint64_t bits() { return significand(); }
@@ -121,10 +126,6 @@ class Operands {
  private:
   std::mt19937_64 random_;
 };
-
-std::uint16_t status_of(std::uint16_t flags, std::uint16_t control) {
-  return static_cast<std::uint16_t>(flags | ((flags & ~control & 0x3F) != 0 ? ERROR_SUMMARY : 0));
-}
 
 std::string hex(Value v) {
   char text[32];
@@ -206,16 +207,6 @@ TEST(Float80AgainstX87, Subtract) {
       4);
 }
 
-std::uint16_t condition_codes(core::Order o) {
-  switch (o) {
-    case core::Order::less: return x87_ops::C0;
-    case core::Order::equal: return x87_ops::C3;
-    case core::Order::greater: return 0;
-    case core::Order::unordered: break;
-  }
-  return x87_ops::C0 | x87_ops::C2 | x87_ops::C3;
-}
-
 // The condition codes are compared unless an unmasked invalid operation left them unset.
 void compare_comparison(const char* name, Arithmetic hardware, bool ordered, bool with_zero,
                         std::uint64_t seed) {
@@ -232,9 +223,9 @@ void compare_comparison(const char* name, Arithmetic hardware, bool ordered, boo
     const core::Order order = core::compare(a, b, ordered, flags);
     std::uint16_t status = status_of(flags, control);
     const bool codes_set = (flags & ~control & core::INVALID) == 0;
-    const std::uint16_t codes = x87_ops::C0 | x87_ops::C2 | x87_ops::C3;
-    if (codes_set) status |= condition_codes(order);
-    const std::uint16_t their_status = codes_set ? theirs.status : theirs.status & ~codes;
+    if (codes_set) status |= x87_ops::condition_codes(order);
+    const std::uint16_t their_status =
+        codes_set ? theirs.status : theirs.status & ~x87_ops::CONDITION_CODES;
     count(name, std::string(KIND_NAMES[static_cast<int>(ka)]) + ", " +
                     (with_zero ? "+0" : KIND_NAMES[static_cast<int>(kb)]));
     if (status != their_status) {

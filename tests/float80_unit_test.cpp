@@ -65,6 +65,13 @@ using Raising = void* (*)();
   (void)quotient;
   return __builtin_frame_address(0);
 }
+// Loading a control word is an operation too: it delivers what is pending before it loads.
+[[gnu::noinline]] void* control_word_loaded() {
+  const Extended quotient = Extended(one) / Extended(zero);
+  float80::set_control_word(SYSTEM_CONTROL_WORD);
+  (void)quotient;
+  return __builtin_frame_address(0);
+}
 [[gnu::noinline]] void* unnormal_tested() {
   float80::compare_with_zero(float80::from_stored({0, 0, 0, 0, 0, 0, 0, 0x40, 0xFF, 0x3F}));
   float80::wait();
@@ -82,6 +89,7 @@ TEST_F(Unit, UnmaskedExceptionsAreDeliveredAtTheNextOperationInTheirRoutine) {
       {"division by zero", division_by_zero, STATUS_FLOAT_DIVIDE_BY_ZERO},
       {"zero by zero", invalid_operation, STATUS_FLOAT_INVALID_OPERATION},
       {"unnormal compared", unnormal_tested, STATUS_FLOAT_INVALID_OPERATION},
+      {"control word loaded", control_word_loaded, STATUS_FLOAT_DIVIDE_BY_ZERO},
   };
   for (const Case& c : cases) {
     SetUp();

@@ -27,8 +27,16 @@ struct Outcome {
   std::uint64_t stored;  // for stores
 };
 
-inline constexpr std::uint16_t STATUS_BITS =
-    0x00BF;  // the six flags and the summary, no stack fault
+// The status word's error summary bit, set while an unmasked exception is pending.
+inline constexpr std::uint16_t ERROR_SUMMARY = 0x0080;
+// The six flags and the summary, no stack fault.
+inline constexpr std::uint16_t STATUS_BITS = float80::EXCEPTION_MASKS | ERROR_SUMMARY;
+
+// The status the x87 shows once an operation raised `flags` under `control`.
+inline std::uint16_t status_of(std::uint16_t flags, std::uint16_t control) {
+  const bool pending = (flags & ~control & float80::EXCEPTION_MASKS) != 0;
+  return static_cast<std::uint16_t>(flags | (pending ? ERROR_SUMMARY : 0));
+}
 
 // st(0) := a op b, a the destination.
 #define X87_ARITHMETIC(name, instruction)                                   \
@@ -57,8 +65,19 @@ X87_ARITHMETIC(add, "fadd %%st(1), %%st")
 X87_ARITHMETIC(subtract, "fsub %%st(1), %%st")
 #undef X87_ARITHMETIC
 
-// The condition codes C0, C2 and C3 of a comparison of a with b.
+// The condition codes C0, C2 and C3 of a comparison of a with b, as each order sets them.
 inline constexpr std::uint16_t C0 = 0x0100, C2 = 0x0400, C3 = 0x4000;
+inline constexpr std::uint16_t CONDITION_CODES = C0 | C2 | C3;
+
+inline std::uint16_t condition_codes(float80::core::Order o) {
+  switch (o) {
+    case float80::core::Order::less: return C0;
+    case float80::core::Order::equal: return C3;
+    case float80::core::Order::greater: return 0;
+    case float80::core::Order::unordered: break;
+  }
+  return CONDITION_CODES;
+}
 
 #define X87_COMPARISON(name, instruction)                                              \
   inline Outcome name(Value a, Value b, std::uint16_t control) {                       \
@@ -85,49 +104,40 @@ X87_COMPARISON(compare_unordered, "fucom %%st(1)")
 X87_COMPARISON(test_zero, "ftst")
 #undef X87_COMPARISON
 
-inline Outcome load_double(std::uint64_t bits, std::uint16_t control) {
-  Memory r{};
-  std::uint16_t status;
-  asm volatile("fnclex\n\tfldcw %[cw]\n\tfldl %[d]\n\tfnstsw %[sw]\n\tfnclex\n\tfstpt %[r]"
-               : [r] "=m"(r), [sw] "=m"(status)
-               : [d] "m"(bits), [cw] "m"(control)
-               : "memory", "st");
-  return {value(r), static_cast<std::uint16_t>(status & STATUS_BITS), 0};
-}
+// st(0) := the value of a double's or a single's stored bits.
+#define X87_LOAD(name, Bits, instruction)                                   \
+  inline Outcome name(Bits bits, std::uint16_t control) {                   \
+    Memory r{};                                                             \
+    std::uint16_t status;                                                   \
+    asm volatile("fnclex\n\tfldcw %[cw]\n\t" instruction                    \
+                 " %[b]\n\tfnstsw %[sw]\n\tfnclex\n\tfstpt %[r]"            \
+                 : [r] "=m"(r), [sw] "=m"(status)                           \
+                 : [b] "m"(bits), [cw] "m"(control)                         \
+                 : "memory", "st");                                         \
+    return {value(r), static_cast<std::uint16_t>(status & STATUS_BITS), 0}; \
+  }
 
-inline Outcome load_single(std::uint32_t bits, std::uint16_t control) {
-  Memory r{};
-  std::uint16_t status;
-  asm volatile("fnclex\n\tfldcw %[cw]\n\tflds %[f]\n\tfnstsw %[sw]\n\tfnclex\n\tfstpt %[r]"
-               : [r] "=m"(r), [sw] "=m"(status)
-               : [f] "m"(bits), [cw] "m"(control)
-               : "memory", "st");
-  return {value(r), static_cast<std::uint16_t>(status & STATUS_BITS), 0};
-}
+X87_LOAD(load_double, std::uint64_t, "fldl")
+X87_LOAD(load_single, std::uint32_t, "flds")
+#undef X87_LOAD
 
-inline Outcome store_double(Value a, std::uint16_t control) {
-  Memory x = memory(a);
-  std::uint64_t d = 0;
-  std::uint16_t status;
-  asm volatile(
-      "fnclex\n\tfldcw %[cw]\n\tfldt %[x]\n\tfstl %[d]\n\tfnstsw %[sw]\n\tfnclex\n\tfstp %%st(0)"
-      : [d] "+m"(d), [sw] "=m"(status)
-      : [x] "m"(x), [cw] "m"(control)
-      : "memory", "st");
-  return {{}, static_cast<std::uint16_t>(status & STATUS_BITS), d};
-}
+// A value stored to a double or a single; the bits stay zero where nothing is written.
+#define X87_STORE(name, Bits, instruction)                               \
+  inline Outcome name(Value a, std::uint16_t control) {                  \
+    Memory x = memory(a);                                                \
+    Bits bits = 0;                                                       \
+    std::uint16_t status;                                                \
+    asm volatile("fnclex\n\tfldcw %[cw]\n\tfldt %[x]\n\t" instruction    \
+                 " %[b]\n\tfnstsw %[sw]\n\tfnclex\n\tfstp %%st(0)"       \
+                 : [b] "+m"(bits), [sw] "=m"(status)                     \
+                 : [x] "m"(x), [cw] "m"(control)                         \
+                 : "memory", "st");                                      \
+    return {{}, static_cast<std::uint16_t>(status & STATUS_BITS), bits}; \
+  }
 
-inline Outcome store_single(Value a, std::uint16_t control) {
-  Memory x = memory(a);
-  std::uint32_t f = 0;
-  std::uint16_t status;
-  asm volatile(
-      "fnclex\n\tfldcw %[cw]\n\tfldt %[x]\n\tfsts %[f]\n\tfnstsw %[sw]\n\tfnclex\n\tfstp %%st(0)"
-      : [f] "+m"(f), [sw] "=m"(status)
-      : [x] "m"(x), [cw] "m"(control)
-      : "memory", "st");
-  return {{}, static_cast<std::uint16_t>(status & STATUS_BITS), f};
-}
+X87_STORE(store_double, std::uint64_t, "fstl")
+X87_STORE(store_single, std::uint32_t, "fsts")
+#undef X87_STORE
 
 // Loads the control word the unit had before, so that the test's own code runs as it did.
 struct SavedControlWord {
