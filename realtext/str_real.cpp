@@ -378,9 +378,24 @@ struct Text {
   int length = 0;
 
   void push(std::uint8_t c) { bytes[length++] = c; }
-  // count bytes from digits at `from`, zeros past their end.
+  // count bytes from digits at `from`, zeros past their end: the digits first, then the zeros.
+  // A run of LONG_RUN bytes or more goes to the C library's copy, which is faster for it than a
+  // loop of bytes but costs the short runs of fixed forms more than it saves.
   void copy(const std::uint8_t* digits, int count_of_digits, int from, int count) {
-    for (int i = from; i < from + count; ++i) push(i < count_of_digits ? digits[i] : '0');
+    if (count <= 0) return;
+    const int left = count_of_digits - from;
+    const int present = left < 0 ? 0 : left < count ? left : count;
+    std::uint8_t* out = bytes + length;
+    constexpr int LONG_RUN = 8;
+    if (present >= LONG_RUN)
+      std::memcpy(out, digits + from, static_cast<std::size_t>(present));
+    else
+      for (int i = 0; i < present; ++i) out[i] = digits[from + i];
+    if (count - present >= LONG_RUN)
+      std::memset(out + present, '0', static_cast<std::size_t>(count - present));
+    else
+      for (int i = present; i < count; ++i) out[i] = '0';
+    length += count;
   }
 };
 

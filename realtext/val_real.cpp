@@ -2,7 +2,6 @@
 #include <array>
 #include <bit>
 #include <cstring>
-#include <optional>
 
 #include "platform/control_bytes.h"
 #include "realtext/exact.h"
@@ -164,6 +163,31 @@ class Mantissa {
   std::int32_t ignored_ = 0;  // digits that only multiply by ten
 };
 
+// The digits of a token past its first SHORT_DIGITS, from p on (in the integer part, or past the
+// point), on top of the whole number they gathered: returns the value of all its digits, the
+// point left aside, and tells where they end and how many there were on each side of the point.
+// Long tokens are rare; kept out of line, the short ones' path holds no Mantissa. (The value
+// comes back in a register: through memory, its 80 bits would be stored and loaded again.)
+struct LongDigits {
+  const std::uint8_t* end;
+  std::int32_t integer_digits, fraction_digits;
+};
+
+[[gnu::noinline]] Extended take_long_digits(const std::uint8_t* p, const std::uint8_t* end,
+                                            std::uint64_t whole, bool in_fraction,
+                                            LongDigits& rest) {
+  Mantissa mantissa(whole);
+  rest.integer_digits = rest.fraction_digits = 0;
+  if (!in_fraction) {
+    rest.integer_digits = mantissa.take(p, end);
+    if (p < end && *p == '.') rest.fraction_digits = mantissa.take(++p, end);
+  } else {
+    rest.fraction_digits = mantissa.take(p, end);
+  }
+  rest.end = p;
+  return mantissa.value();
+}
+
 }  // namespace
 
 Extended VAL_REAL(const std::uint8_t* text, std::int32_t& position) {
@@ -181,14 +205,19 @@ Extended VAL_REAL(const std::uint8_t* text, std::int32_t& position) {
   if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
   std::uint64_t whole = 0;
   std::int32_t integer_digits = gather(p, end, whole, SHORT_DIGITS), fraction_digits = 0;
-  const bool long_integer = integer_digits == SHORT_DIGITS && p < end && is_digit(*p);
-  std::optional<Mantissa> mantissa;
-  if (long_integer) integer_digits += mantissa.emplace(whole).take(p, end);
-  if (p < end && *p == '.') {
-    fraction_digits = mantissa ? mantissa->take(++p, end)
-                               : gather(++p, end, whole, SHORT_DIGITS - integer_digits);
-    if (!mantissa && p < end && is_digit(*p))
-      fraction_digits += mantissa.emplace(whole).take(p, end);
+  bool long_digits = integer_digits == SHORT_DIGITS && p < end && is_digit(*p), in_fraction = false;
+  if (!long_digits && p < end && *p == '.') {
+    fraction_digits = gather(++p, end, whole, SHORT_DIGITS - integer_digits);
+    in_fraction = true;
+    long_digits = p < end && is_digit(*p);
+  }
+  Extended digits_value;
+  if (long_digits) {
+    LongDigits rest;
+    digits_value = take_long_digits(p, end, whole, in_fraction, rest);
+    p = rest.end;
+    integer_digits += rest.integer_digits;
+    fraction_digits += rest.fraction_digits;
   }
   if (integer_digits + fraction_digits == 0) return error_at(p);
   if (p < end && (*p == 'E' || *p == 'e')) {
@@ -205,13 +234,14 @@ Extended VAL_REAL(const std::uint8_t* text, std::int32_t& position) {
   // would be: such a token's value is formed in the integer.
   Extended v;
   std::uint64_t product;
-  if (!mantissa && fraction_digits == 0 && !negative_exponent && e < exact::DECIMAL_POWERS_COUNT &&
+  if (!long_digits && fraction_digits == 0 && !negative_exponent &&
+      e < exact::DECIMAL_POWERS_COUNT &&
       !__builtin_mul_overflow(whole, exact::DECIMAL_POWERS[static_cast<std::size_t>(e)],
                               &product)) {
     v = Extended(product);
     if (negative) v = -v;
   } else {
-    v = mantissa ? mantissa->value() : Extended(whole);
+    v = long_digits ? digits_value : Extended(whole);
     if (fraction_digits > 0) v = v / power_of_ten(fraction_digits);  // by 1 it changes nothing
     if (negative) v = -v;
     if (e < EVERY) {
