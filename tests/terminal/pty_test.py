@@ -17,6 +17,7 @@ from pty_program import ESC, PtyProgram
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from dialogue_texts import PROMPT1, PROMPT2, RESULT  # noqa: E402
+from scratch import held_fifo  # noqa: E402
 
 PRODUCT = None
 VERSION = None
@@ -368,12 +369,7 @@ class Hangup(PtyTest):
                 self.assertEqual(program.status(), expected)
 
     def test_a_screen_that_has_gone_ends_a_run_fed_from_a_fifo(self):
-        directory = tempfile.mkdtemp(prefix="product-pty-")
-        self.addCleanup(lambda: __import__("shutil").rmtree(directory, ignore_errors=True))
-        fifo = os.path.join(directory, "keys")
-        os.mkfifo(fifo)
-        keys = os.open(fifo, os.O_RDWR)
-        self.addCleanup(os.close, keys)
+        fifo, keys = held_fifo(self, "product-pty-")
         with open(fifo, "rb") as stdin:
             program = self.start(stdin=stdin, ignore=(signal.SIGHUP,))
         program.wait_line(1, PROMPT1)

@@ -9,7 +9,6 @@ import shlex
 import shutil
 import signal
 import sys
-import tempfile
 import termios
 import unittest
 
@@ -18,6 +17,7 @@ from run_product import FILLER_LINES
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from dialogue_texts import PROMPT1, PROMPT2, RESULT, RESULT_BYTES  # noqa: E402
+from scratch import held_fifo, scratch_dir  # noqa: E402
 
 PRODUCT = None
 ESC = b"\x1b"
@@ -449,9 +449,7 @@ class Signals(ShellTest):
 
     def test_ctrl_z_stops_the_job_when_a_parents_name_holds_a_parenthesis(self):
         # The program's parent is a shell whose command name is "x) y", as /proc shows it.
-        directory = tempfile.mkdtemp(prefix="product-parent-")
-        self.addCleanup(lambda: __import__("shutil").rmtree(directory, ignore_errors=True))
-        parent = os.path.join(directory, "x) y")
+        parent = os.path.join(scratch_dir(self, "product-parent-"), "x) y")
         os.symlink(shutil.which("dash"), parent)
         pane, after = self.stopped_in_a_shell(f"{shlex.quote(parent)} -c '{PRODUCT}; true'")
         pane.text("fg\r")
@@ -477,12 +475,7 @@ class Signals(ShellTest):
                 self.assertEqual(pane.file("after"), pane.file("before"))
 
     def test_input_from_a_fifo_after_ctrl_z_and_fg_repaints_the_whole_window(self):
-        directory = tempfile.mkdtemp(prefix="product-fifo-")
-        self.addCleanup(lambda: __import__("shutil").rmtree(directory, ignore_errors=True))
-        fifo = os.path.join(directory, "keys")
-        os.mkfifo(fifo)
-        keys = os.open(fifo, os.O_RDWR)
-        self.addCleanup(os.close, keys)
+        fifo, keys = held_fifo(self, "product-fifo-")
         pane, after = self.stopped_in_a_shell(f"{PRODUCT} < {fifo}", typed=False)
         pane.text("fg\r")
         # The command line, told by the stop's notice and again by fg, may wrap.
@@ -618,10 +611,7 @@ class Redirects(ProductTest):
         self.assertIn(b"6.0000\r\n", text)
 
     def start_dir(self):
-        import tempfile
-        directory = tempfile.mkdtemp(prefix="product-redirect-")
-        self.addCleanup(lambda: __import__("shutil").rmtree(directory, ignore_errors=True))
-        return directory
+        return scratch_dir(self, "product-redirect-")
 
 
 class SentSignals(ProductTest):
