@@ -21,10 +21,12 @@ struct Image {
 };
 }  // namespace detail
 
-// At run time the bytes are copied as they lie, so that a value is read where it is stored.
+// At run time the bytes are copied as they lie, so that a value is read where it is stored. The
+// padding after them is left as it is: cleared, it would be one more store under the ten bytes'
+// two, and the load of all ten could no longer be forwarded from them.
 constexpr Extended from_stored(const Stored& s) {
   if (!std::is_constant_evaluated()) {
-    long double x = 0;
+    long double x;
     std::memcpy(&x, s.data(), STORED_BYTES);
     return x;
   }

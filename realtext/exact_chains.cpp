@@ -191,19 +191,23 @@ static_assert([] {
 }());
 constexpr std::size_t ROW = std::size_t{1} << NARROW_PATTERN.low_bits;
 
+// G: the first `count` steps of a pattern's shifts on a low part l alone.
+constexpr std::uint64_t steps_on_low_part(std::uint64_t g, const int (&shifts)[STEPS], int count) {
+  for (int k = 0; k < count; ++k) {
+    const int s = shifts[k];
+    const std::uint64_t five = 5 * g, half = 1ull << (s - 1), dropped = five & ((half << 1) - 1);
+    g = five >> s;
+    g += dropped > half || (dropped == half && (g & 1) != 0);
+  }
+  return g;
+}
+
 constexpr auto multiplication_table() {
   std::array<std::uint16_t, (WIDE + 2) * ROW> table{};
   for (int p = 0; p < PATTERNS; ++p)
-    for (std::uint64_t l = 0; l < (std::uint64_t{1} << MULTIPLICATION_PATTERNS[p].low_bits); ++l) {
-      std::uint64_t g = l;
-      for (int s : MULTIPLICATION_PATTERNS[p].shifts) {
-        const std::uint64_t five = 5 * g, half = 1ull << (s - 1),
-                            dropped = five & ((half << 1) - 1);
-        g = five >> s;
-        g += dropped > half || (dropped == half && (g & 1) != 0);
-      }
-      table[p * ROW + l] = static_cast<std::uint16_t>(g);
-    }
+    for (std::uint64_t l = 0; l < (std::uint64_t{1} << MULTIPLICATION_PATTERNS[p].low_bits); ++l)
+      table[p * ROW + l] =
+          static_cast<std::uint16_t>(steps_on_low_part(l, MULTIPLICATION_PATTERNS[p].shifts, STEPS));
   return table;
 }
 constexpr auto MULTIPLICATION_TABLE = multiplication_table();
@@ -212,6 +216,64 @@ constexpr std::uint64_t LOW_MOST = [] {
   for (std::uint64_t g : MULTIPLICATION_TABLE) most = g > most ? g : most;
   return most;
 }();
+
+// The last one to three steps of a chain take the same identity with the first shifts of the
+// four-step pattern: m = 2^k·h + l, k one more than their sum, gives 2·5^r·h + G_r(l). Within
+// three steps at most one shift is 3 (5/8 of m is under 0.625 × 2^64, and two steps of 5/4 stay
+// under 0.8 × 2^64), so k is 2r + 1 or 2r + 2 and a row of 2^(2r + 2) holds every l.
+struct TailPattern {
+  int low_bits;
+  int exponent_step;
+};
+
+template <int R>
+constexpr std::array<TailPattern, PATTERNS> tail_patterns() {
+  std::array<TailPattern, PATTERNS> all{};
+  for (int p = 0; p < PATTERNS; ++p) {
+    int shift = 0;
+    for (int k = 0; k < R; ++k) shift += MULTIPLICATION_PATTERNS[p].shifts[k];
+    all[p] = {shift + 1, R + shift};
+  }
+  return all;
+}
+template <int R>
+constexpr auto TAIL_PATTERNS = tail_patterns<R>();
+
+template <int R>
+constexpr bool rows_hold_low_parts() {
+  for (const TailPattern& t : TAIL_PATTERNS<R>)
+    if (t.low_bits > 2 * R + 2) return false;
+  return true;
+}
+static_assert(rows_hold_low_parts<1>() && rows_hold_low_parts<2>() && rows_hold_low_parts<3>());
+
+template <int R>
+constexpr auto tail_table() {
+  std::array<std::array<std::uint16_t, std::size_t{1} << (2 * R + 2)>, PATTERNS> table{};
+  for (int p = 0; p < PATTERNS; ++p)
+    for (std::uint64_t l = 0; l < (std::uint64_t{1} << TAIL_PATTERNS<R>[p].low_bits); ++l)
+      table[p][l] = static_cast<std::uint16_t>(
+          steps_on_low_part(l, MULTIPLICATION_PATTERNS[p].shifts, R));
+  return table;
+}
+template <int R>
+constexpr auto TAIL_TABLE = tail_table<R>();
+
+template <int R>
+Real tail(std::uint64_t m, std::int32_t exponent, int p) {
+  constexpr std::uint64_t FACTOR = 2 * fifth_power(R);
+  const int bits = TAIL_PATTERNS<R>[p].low_bits;
+  return {(m >> bits) * FACTOR + TAIL_TABLE<R>[p][m & ((std::uint64_t{1} << bits) - 1)],
+          exponent + TAIL_PATTERNS<R>[p].exponent_step};
+}
+
+// The last `left` (1 to 3) steps from m in the four-step pattern p.
+Real tail_of(std::uint64_t m, std::int32_t exponent, int p, int left) {
+  static_assert(STEPS == 4);
+  return left == 1 ? tail<1>(m, exponent, p)
+         : left == 2 ? tail<2>(m, exponent, p)
+                     : tail<3>(m, exponent, p);
+}
 
 }  // namespace
 
@@ -248,26 +310,31 @@ Real tenfold_below(Real x, Real limit, std::int32_t most, std::int32_t& steps) {
   constexpr int FAR = 15;
   std::int32_t done = 0;
   std::uint64_t m = x.significand;
-  if (x.exponent <= limit.exponent - FAR && most >= STEPS && !near(MULTIPLICATION_BREAKS, m, 0)) {
+  if (x.exponent <= limit.exponent - FAR && most > 0 && !near(MULTIPLICATION_BREAKS, m, 0)) {
     // The pattern of the next four steps is read from the exact high part of their product, which
     // the low part raises by at most LOW_MOST: while that span clears the breakpoints, it is the
     // pattern of the whole product.
-    const std::uint16_t* row = &MULTIPLICATION_TABLE[pattern_of(MULTIPLICATION_BREAKS, m) * ROW];
+    int p = pattern_of(MULTIPLICATION_BREAKS, m);
     bool wide = m >= MULTIPLICATION_BREAKS[WIDE];
     std::int32_t exponent = x.exponent;
-    for (;;) {
+    while (most - done >= STEPS) {
       const int bits = wide ? WIDE_PATTERN.low_bits : NARROW_PATTERN.low_bits;
       const std::uint64_t high = (m >> bits) * HIGH_FACTOR;
-      m = high + row[m & ((std::uint64_t{1} << bits) - 1)];
+      m = high + MULTIPLICATION_TABLE[p * ROW + (m & ((std::uint64_t{1} << bits) - 1))];
       exponent += wide ? WIDE_PATTERN.exponent_step : NARROW_PATTERN.exponent_step;
       done += STEPS;
-      if (exponent > limit.exponent - FAR || done + STEPS > most ||
-          near(MULTIPLICATION_BREAKS, high, LOW_MOST))
+      if (exponent > limit.exponent - FAR || near(MULTIPLICATION_BREAKS, high, LOW_MOST)) {
+        p = -1;
         break;
-      row = &MULTIPLICATION_TABLE[pattern_of(MULTIPLICATION_BREAKS, high) * ROW];
+      }
+      p = pattern_of(MULTIPLICATION_BREAKS, high);
       wide = high >= MULTIPLICATION_BREAKS[WIDE];
     }
     x = {m, exponent};
+    if (p >= 0 && done < most) {
+      x = tail_of(m, exponent, p, most - done);
+      done = most;
+    }
   }
   for (; done < most && less(x, limit); ++done) x = tenfold(x);
   steps = done;
