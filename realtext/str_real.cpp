@@ -155,26 +155,31 @@ void ROUNDSTR(Digits& s, int position) {
 
 constexpr std::uint64_t DIGIT_BASE = 10;
 
-// Up to SHORT_RUN zeros are written in at most two words that overlap where the run is not a
-// whole word: faster than a loop of bytes or the C library's call for the short runs of the
-// number text, and nothing is written outside the run. (Short runs of digits are copied a byte at
-// a time, Text::copy: a word loaded from bytes just stored in several pieces waits for all of
-// them to reach the cache.)
+// A run of `count` equal bytes (zeros, blanks): up to SHORT_RUN in at most two words that overlap
+// where the run is not a whole word, faster than a loop of bytes or the C library's call for the
+// short runs of the number text; nothing is written outside the run. (Short runs of digits are
+// copied a byte at a time, Text::copy: a word loaded from bytes just stored in several pieces
+// waits for all of them to reach the cache.)
 constexpr int SHORT_RUN = 16;
-constexpr std::uint64_t ZERO_CHARACTERS = 0x3030'3030'3030'3030;  // '0' in every byte
+constexpr std::uint64_t EVERY_BYTE = 0x0101'0101'0101'0101;
 
 template <typename Word>
-void fill_two(std::uint8_t* to, int count) {
-  const auto w = static_cast<Word>(ZERO_CHARACTERS);
+void fill_two(std::uint8_t* to, int count, std::uint64_t bytes) {
+  const auto w = static_cast<Word>(bytes);
   std::memcpy(to, &w, sizeof w);
   std::memcpy(to + count - static_cast<int>(sizeof(Word)), &w, sizeof w);
 }
 
-void zeros_short(std::uint8_t* to, int count) {
-  if (count >= 8) return fill_two<std::uint64_t>(to, count);
-  if (count >= 4) return fill_two<std::uint32_t>(to, count);
-  if (count >= 2) return fill_two<std::uint16_t>(to, count);
-  if (count == 1) *to = '0';
+void fill(std::uint8_t* to, int count, std::uint8_t byte) {
+  if (count > SHORT_RUN) {
+    std::memset(to, byte, static_cast<std::size_t>(count));
+    return;
+  }
+  const std::uint64_t bytes = byte * EVERY_BYTE;
+  if (count >= 8) return fill_two<std::uint64_t>(to, count, bytes);
+  if (count >= 4) return fill_two<std::uint32_t>(to, count, bytes);
+  if (count >= 2) return fill_two<std::uint16_t>(to, count, bytes);
+  if (count == 1) *to = byte;
 }
 
 // The characters of 00 to 99, two by two.
@@ -382,10 +387,7 @@ constexpr std::array<Real, MOST_BUDGET + 1> ZEROS_BELOW = [] {
 }();
 
 void put_zeros(Digits& s, std::int32_t count) {
-  if (count > SHORT_RUN)
-    std::memset(s.slot + s.last + 1, '0', static_cast<std::size_t>(count));
-  else
-    zeros_short(s.slot + s.last + 1, count);
+  fill(s.slot + s.last + 1, count, '0');
   s.last += count;
 }
 
@@ -488,10 +490,7 @@ struct Text {
     zeros(count - present);
   }
   void zeros(int count) {
-    if (count > SHORT_RUN)
-      std::memset(end, '0', static_cast<std::size_t>(count));
-    else
-      zeros_short(end, count);
+    fill(end, count, '0');
     end += count;
   }
 };
@@ -544,36 +543,62 @@ void exponent_form(Text& text, std::uint8_t sign_slot, const std::uint8_t* digit
   put_exponent(text, exponent, explength);
 }
 
-// Above 2^120 (over 10^36) the fixed form gives way to the exponent form.
+// From 2^120 (over 10^36) the fixed form gives way to the exponent form.
 constexpr std::int32_t EXPONENT_FORM_FROM = 120 - (exact::SIGNIFICAND_BITS - 1);
+
+// The exponent form of `count` digits held in one integer with leading zeros where it has fewer:
+// all of them from the third byte on, then the first moved in front of the point.
+void digits_exponent_form(Text& text, bool sign, std::uint64_t digits, int count,
+                          std::int32_t exponent, int explength) {
+  std::uint8_t* out = text.end;
+  out[0] = sign ? '-' : BLANK;
+  put_decimal(out + 2, digits, count);
+  out[1] = out[2];
+  out[2] = '.';
+  text.end = out + 2 + count;
+  put_exponent(text, exponent, explength);
+}
 
 // The exponent form straight from certain far integer digits, without the digit buffer: the
 // `wanted` digits D that GETINTPART puts (with leading zeros where D has fewer) and ROUNDSTR's
 // carry are one sum, D + 1 when they round up; where that reaches 10^wanted the carry has passed
 // the first digit into the carry slot, and the digits are 1 and `wanted` zeros, one decimal
 // exponent up. Where the digits are not certain, GETINTPART tries again and then runs the chain.
-bool far_exponent_form(Text& text, Real value, int budget, bool sign, const RealType& type) {
+// From 2^120 on the text takes the exponent form whatever the decimals (the exponent is 36 or
+// more). (Differential test: StrRealAgainstX87.DecimalEdges for the digits and the carry,
+// ShortcutEdges next to 2^120 and 10^36.)
+bool far_integer_form(Text& text, Real value, int budget, bool sign, const RealType& type) {
   if (value.exponent < FAR_ABOVE) return false;
   const int wanted = budget < exact::FAR_DIGITS_MOST ? budget : exact::FAR_DIGITS_MOST;
   exact::FarInteger far;
   if (!exact::far_integer_digits(value, wanted, type.far_integer[wanted], far)) return false;
   const std::uint64_t digits = far.digits + (far.round_up ? 1 : 0);
-  std::uint8_t* out = text.end;
-  out[0] = sign ? '-' : BLANK;
-  if (digits == exact::DECIMAL_POWERS[wanted]) {
-    out[1] = '1';
-    out[2] = '.';
-    text.end = out + 3;
-    text.zeros(wanted);
-    put_exponent(text, far.count, type.explength);
+  if (digits != exact::DECIMAL_POWERS[wanted]) {
+    digits_exponent_form(text, sign, digits, wanted, far.count - 1, type.explength);
     return true;
   }
-  // All the digits from the third byte on, then the first moved in front of the point.
-  put_decimal(out + 2, digits, wanted);
-  out[1] = out[2];
+  std::uint8_t* out = text.end;
+  out[0] = sign ? '-' : BLANK;
+  out[1] = '1';
   out[2] = '.';
-  text.end = out + 2 + wanted;
-  put_exponent(text, far.count - 1, type.explength);
+  text.end = out + 3;
+  text.zeros(wanted);
+  put_exponent(text, far.count, type.explength);
+  return true;
+}
+
+// The exponent form straight from certain far fraction digits (fraction_digits' first case, with
+// what it then leaves: no integer digit, the exponent −(steps + 1), `budget` digits and no carry).
+// Where they are not certain, fraction_digits tries again and then runs the chain.
+bool far_fraction_form(Text& text, Real value, int budget, bool sign, const RealType& type) {
+  if (exact::is_zero(value) || budget > exact::FAR_DIGITS_MOST ||
+      value.exponent > type.below_tenth.exponent - FAR_BELOW)
+    return false;
+  exact::FarFraction far;
+  if (!exact::far_fraction_digits(value, budget, type.below_tenth, type.correction, ADDENDS[budget],
+                                  far))
+    return false;
+  digits_exponent_form(text, sign, far.digits, budget, -(far.steps + 1), type.explength);
   return true;
 }
 
@@ -612,6 +637,9 @@ void indefinite_digits(Digits& s, std::int32_t decimals) {
 // below that of the bound's leading bit holds values below 2^(that bit), and the bound is not
 // below it; field 0 holds no unnormal, the others hold one where the integer bit is clear. Where
 // fraction_digits knows no end (decimals + 1 ≥ MOST_BUDGET) the field is 0, which none is below.
+// The text stays all zeros far above the bound (up to half a unit of the last decimal), so its
+// field decides only which way the zeros are written. (Differential test:
+// StrRealAgainstX87.ShortcutEdges, next to every bound and its field, with unnormals there.)
 constexpr std::array<int, MOST_BUDGET + 1> ZERO_FIELDS = [] {
   std::array<int, MOST_BUDGET + 1> fields{};
   for (int d = 0; d + 1 < MOST_BUDGET; ++d)
@@ -619,17 +647,10 @@ constexpr std::array<int, MOST_BUDGET + 1> ZERO_FIELDS = [] {
   return fields;
 }();
 
-bool zeros_only(Text& text, std::uint64_t significand, std::uint16_t sign_exponent,
-                std::int32_t decimals) {
+bool all_zeros(std::uint64_t significand, std::uint16_t sign_exponent, std::int32_t decimals) {
   const int field = sign_exponent & exact::EXPONENT_MASK;
   if (decimals < 0 || field >= ZERO_FIELDS[decimals]) return false;
-  if ((significand & exact::INTEGER_BIT) == 0 && (field != 0 || significand == 0)) return false;
-  if ((sign_exponent & exact::SIGN_BIT) != 0) text.push('-');
-  text.push('0');
-  if (decimals == 0) return true;
-  text.push('.');
-  text.zeros(decimals);
-  return true;
+  return (significand & exact::INTEGER_BIT) != 0 || (field == 0 && significand != 0);
 }
 
 void number_text(Text& text, std::int32_t& width, std::int32_t decimals, float80::Extended value,
@@ -642,7 +663,6 @@ void number_text(Text& text, std::int32_t& width, std::int32_t decimals, float80
   const bool sign = (sign_exponent & exact::SIGN_BIT) != 0;
   const std::int32_t budget = type.maxlength - type.explength - SIGN_AND_POINT;
   if (decimals > budget) decimals = budget;
-  if (zeros_only(text, significand, sign_exponent, decimals)) return;
   Digits s;
   s.budget = budget;
   if (decimals < 0) {
@@ -656,8 +676,9 @@ void number_text(Text& text, std::int32_t& width, std::int32_t decimals, float80
   } else {
     const Real magnitude = exact::magnitude_of(stored);
     if ((decimals < 0 || magnitude.exponent >= EXPONENT_FORM_FROM) &&
-        far_exponent_form(text, magnitude, s.budget, sign, type))
+        far_integer_form(text, magnitude, s.budget, sign, type))
       return;
+    if (decimals < 0 && far_fraction_form(text, magnitude, s.budget, sign, type)) return;
     GETINTPART(s, magnitude, type);
     fraction_digits(s, magnitude, decimals, type);
   }
@@ -676,32 +697,68 @@ void number_text(Text& text, std::int32_t& width, std::int32_t decimals, float80
     exponent_form(text, s.slot[SIGN_SLOT], digits, count, s.exponent, type.explength);
 }
 
+// Where the blanks go and how much of the result is written: a field wider than the result is
+// filled only as far as the result holds, and the stream writes the rest of the blanks.
+struct Placement {
+  int blanks, length;  // blanks shown, and all that the result holds
+};
+
+Placement placement(std::int32_t width, int capacity, int length) {
+  const std::int32_t field = width < capacity ? width : capacity;
+  int blanks = length < field ? field - length : 0;
+  if (blanks > TEXT_CAPACITY) blanks = TEXT_CAPACITY;
+  const int total = blanks + length < TEXT_CAPACITY ? blanks + length : TEXT_CAPACITY;
+  const int n = total < capacity ? total : capacity;
+  return {blanks < n ? blanks : n, n};
+}
+
+// The all-zero fixed form (all_zeros) has a length known before it is written: where the result
+// holds all of it, it goes straight behind its blanks, which then need not give way to it.
+bool zeros_in_place(std::int32_t width, std::int32_t decimals, float80::Extended value,
+                    const RealType& type, std::uint8_t* result, int capacity) {
+  const float80::Stored stored = float80::stored(value);
+  const std::uint64_t significand = exact::significand_of(stored);
+  const std::uint16_t sign_exponent = exact::sign_exponent_of(stored);
+  const std::int32_t budget = type.maxlength - type.explength - SIGN_AND_POINT;
+  if (decimals > budget) decimals = budget;
+  if (!all_zeros(significand, sign_exponent, decimals)) return false;
+  const bool sign = (sign_exponent & exact::SIGN_BIT) != 0;
+  const int length = (sign ? 1 : 0) + 1 + (decimals > 0 ? 1 + decimals : 0);
+  const Placement place = placement(width, capacity, length);
+  if (place.blanks + length > place.length) return false;  // cut: the general way
+  if (place.blanks > 0) fill(result + 1, place.blanks, BLANK);
+  Text text{result + 1 + place.blanks};
+  if (sign) text.push('-');
+  text.push('0');
+  if (decimals > 0) {
+    text.push('.');
+    text.zeros(decimals);
+  }
+  result[0] = static_cast<std::uint8_t>(place.length);
+  return true;
+}
+
 }  // namespace
 
 void STR_REAL(std::int32_t width, std::int32_t decimals, float80::Extended value, int realtype,
               std::uint8_t* result, int capacity) {
   const RealType& type = REALTYPES[realtype];
   if (width == WIDTH_MAXLENGTH) width = type.maxlength;
+  if (zeros_in_place(width, decimals, value, type, result, capacity)) return;
   // A result that holds any text gets it in place, where it stays unless blanks go in front.
   std::uint8_t own[TEXT_CAPACITY];
   const bool in_place = capacity >= TEXT_CAPACITY;
   Text text{in_place ? result + 1 : own};
   number_text(text, width, decimals, value, type);
 
-  // The blanks give way to the number: a field wider than the result is filled only as far as
-  // the result holds, and the stream writes the rest of the blanks.
-  const std::int32_t field = width < capacity ? width : capacity;
-  const int length = text.length();
-  int blanks = length < field ? field - length : 0;
-  if (blanks > TEXT_CAPACITY) blanks = TEXT_CAPACITY;
-  const int total = blanks + length < TEXT_CAPACITY ? blanks + length : TEXT_CAPACITY;
-  const int n = total < capacity ? total : capacity;
-  const int shown_blanks = blanks < n ? blanks : n;
-  if (shown_blanks > 0 || !in_place) {
-    std::memmove(result + 1 + shown_blanks, text.bytes, static_cast<std::size_t>(n - shown_blanks));
-    std::memset(result + 1, BLANK, static_cast<std::size_t>(shown_blanks));
+  // The blanks give way to the number.
+  const Placement place = placement(width, capacity, text.length());
+  if (place.blanks > 0 || !in_place) {
+    std::memmove(result + 1 + place.blanks, text.bytes,
+                 static_cast<std::size_t>(place.length - place.blanks));
+    std::memset(result + 1, BLANK, static_cast<std::size_t>(place.blanks));
   }
-  result[0] = static_cast<std::uint8_t>(n);
+  result[0] = static_cast<std::uint8_t>(place.length);
 }
 
 }  // namespace product
