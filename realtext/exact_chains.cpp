@@ -206,8 +206,8 @@ constexpr auto multiplication_table() {
   std::array<std::uint16_t, (WIDE + 2) * ROW> table{};
   for (int p = 0; p < PATTERNS; ++p)
     for (std::uint64_t l = 0; l < (std::uint64_t{1} << MULTIPLICATION_PATTERNS[p].low_bits); ++l)
-      table[p * ROW + l] =
-          static_cast<std::uint16_t>(steps_on_low_part(l, MULTIPLICATION_PATTERNS[p].shifts, STEPS));
+      table[p * ROW + l] = static_cast<std::uint16_t>(
+          steps_on_low_part(l, MULTIPLICATION_PATTERNS[p].shifts, STEPS));
   return table;
 }
 constexpr auto MULTIPLICATION_TABLE = multiplication_table();
@@ -252,8 +252,8 @@ constexpr auto tail_table() {
   std::array<std::array<std::uint16_t, std::size_t{1} << (2 * R + 2)>, PATTERNS> table{};
   for (int p = 0; p < PATTERNS; ++p)
     for (std::uint64_t l = 0; l < (std::uint64_t{1} << TAIL_PATTERNS<R>[p].low_bits); ++l)
-      table[p][l] = static_cast<std::uint16_t>(
-          steps_on_low_part(l, MULTIPLICATION_PATTERNS[p].shifts, R));
+      table[p][l] =
+          static_cast<std::uint16_t>(steps_on_low_part(l, MULTIPLICATION_PATTERNS[p].shifts, R));
   return table;
 }
 template <int R>
@@ -270,7 +270,7 @@ Real tail(std::uint64_t m, std::int32_t exponent, int p) {
 // The last `left` (1 to 3) steps from m in the four-step pattern p.
 Real tail_of(std::uint64_t m, std::int32_t exponent, int p, int left) {
   static_assert(STEPS == 4);
-  return left == 1 ? tail<1>(m, exponent, p)
+  return left == 1   ? tail<1>(m, exponent, p)
          : left == 2 ? tail<2>(m, exponent, p)
                      : tail<3>(m, exponent, p);
 }

@@ -163,67 +163,31 @@ class Mantissa {
   std::int32_t ignored_ = 0;  // digits that only multiply by ten
 };
 
-// The digits of a token past its first SHORT_DIGITS, from p on (in the integer part, or past the
-// point), on top of the whole number they gathered: returns the value of all its digits, the
-// point left aside, and tells where they end and how many there were on each side of the point.
-// Long tokens are rare; kept out of line, the short ones' path holds no Mantissa. (The value
-// comes back in a register: through memory, its 80 bits would be stored and loaded again.)
-struct LongDigits {
-  const std::uint8_t* end;
-  std::int32_t integer_digits, fraction_digits;
-};
-
-[[gnu::noinline]] Extended take_long_digits(const std::uint8_t* p, const std::uint8_t* end,
-                                            std::uint64_t whole, bool in_fraction,
-                                            LongDigits& rest) {
-  Mantissa mantissa(whole);
-  rest.integer_digits = rest.fraction_digits = 0;
-  if (!in_fraction) {
-    rest.integer_digits = mantissa.take(p, end);
-    if (p < end && *p == '.') rest.fraction_digits = mantissa.take(++p, end);
-  } else {
-    rest.fraction_digits = mantissa.take(p, end);
-  }
-  rest.end = p;
-  return mantissa.value();
+// The 1-based position of at in the token that starts at start.
+std::int32_t position_of(const std::uint8_t* start, const std::uint8_t* at) {
+  return static_cast<std::int32_t>(at - start) + 1;
 }
 
-}  // namespace
-
-Extended VAL_REAL(const std::uint8_t* text, std::int32_t& position) {
-  const std::uint8_t* const start = text + 1;
-  const std::uint8_t* const end = start + text[0];
-  const std::uint8_t* p = start;
-  auto error_at = [&](const std::uint8_t* at) {
-    position = static_cast<std::int32_t>(at - start) + 1;
-    return Extended(0);
-  };
+// The rest of a token [start, end) from p on, after its digits: the exponent, the value of the
+// digits scaled by it, then the check that nothing follows (a scaling beyond the range faults
+// before that). The digits' value comes from digits_value(), asked for only once the
+// whole-number shortcut for whole (the first digits) is ruled out. (Plain values, not a record:
+// those stay in registers.)
+template <typename DigitsValue>
+[[gnu::always_inline]] inline Extended finish(const std::uint8_t* start, const std::uint8_t* p,
+                                              const std::uint8_t* end, std::uint64_t whole,
+                                              std::int32_t fraction_digits, bool negative,
+                                              bool long_digits, DigitsValue digits_value,
+                                              std::int32_t& position) {
   std::int32_t e = 0;
-  bool negative = false, negative_exponent = false;
-
-  while (p < end && (*p == BLANK || *p == TAB)) ++p;
-  if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
-  std::uint64_t whole = 0;
-  std::int32_t integer_digits = gather(p, end, whole, SHORT_DIGITS), fraction_digits = 0;
-  bool long_digits = integer_digits == SHORT_DIGITS && p < end && is_digit(*p), in_fraction = false;
-  if (!long_digits && p < end && *p == '.') {
-    fraction_digits = gather(++p, end, whole, SHORT_DIGITS - integer_digits);
-    in_fraction = true;
-    long_digits = p < end && is_digit(*p);
-  }
-  Extended digits_value;
-  if (long_digits) {
-    LongDigits rest;
-    digits_value = take_long_digits(p, end, whole, in_fraction, rest);
-    p = rest.end;
-    integer_digits += rest.integer_digits;
-    fraction_digits += rest.fraction_digits;
-  }
-  if (integer_digits + fraction_digits == 0) return error_at(p);
+  bool negative_exponent = false;
   if (p < end && (*p == 'E' || *p == 'e')) {
     ++p;
     if (p < end && (*p == '+' || *p == '-')) negative_exponent = *p++ == '-';
-    if (p == end || !is_digit(*p)) return error_at(p);
+    if (p == end || !is_digit(*p)) {
+      position = position_of(start, p);
+      return 0;
+    }
     // Past the 32-bit range the exponent stays at its largest value: it overflows all the same.
     for (; p < end && is_digit(*p); ++p) {
       const int digit = *p - '0';
@@ -241,7 +205,7 @@ Extended VAL_REAL(const std::uint8_t* text, std::int32_t& position) {
     v = Extended(product);
     if (negative) v = -v;
   } else {
-    v = long_digits ? digits_value : Extended(whole);
+    v = digits_value();
     if (fraction_digits > 0) v = v / power_of_ten(fraction_digits);  // by 1 it changes nothing
     if (negative) v = -v;
     if (e < EVERY) {
@@ -258,9 +222,59 @@ Extended VAL_REAL(const std::uint8_t* text, std::int32_t& position) {
       v = scale(v, e, negative_exponent);
     }
   }
-  if (p < end) return error_at(p);
+  if (p < end) {
+    position = position_of(start, p);
+    return 0;
+  }
   position = 0;
   return v;
+}
+
+// A token with more than SHORT_DIGITS digits, from p on: in the integer part, or past the point
+// after fraction_digits of them when in_fraction. Its digits go on into a Mantissa. Long tokens
+// are rare; kept out of line, the short ones' path holds no Mantissa.
+[[gnu::noinline]] Extended long_token(const std::uint8_t* start, const std::uint8_t* p,
+                                      const std::uint8_t* end, std::uint64_t whole,
+                                      std::int32_t fraction_digits, bool in_fraction, bool negative,
+                                      std::int32_t& position) {
+  Mantissa mantissa(whole);
+  if (!in_fraction) {
+    mantissa.take(p, end);
+    if (p < end && *p == '.') fraction_digits = mantissa.take(++p, end);
+  } else {
+    fraction_digits += mantissa.take(p, end);
+  }
+  const Extended v = mantissa.value();
+  return finish(
+      start, p, end, whole, fraction_digits, negative, true, [v] { return v; }, position);
+}
+
+}  // namespace
+
+Extended VAL_REAL(const std::uint8_t* text, std::int32_t& position) {
+  const std::uint8_t* const start = text + 1;
+  const std::uint8_t* const end = start + text[0];
+  const std::uint8_t* p = start;
+  bool negative = false;
+  while (p < end && (*p == BLANK || *p == TAB)) ++p;
+  if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+  std::uint64_t whole = 0;
+  const std::int32_t integer_digits = gather(p, end, whole, SHORT_DIGITS);
+  std::int32_t fraction_digits = 0;
+  if (integer_digits == SHORT_DIGITS && p < end && is_digit(*p))
+    return long_token(start, p, end, whole, 0, false, negative, position);
+  if (p < end && *p == '.') {
+    fraction_digits = gather(++p, end, whole, SHORT_DIGITS - integer_digits);
+    if (p < end && is_digit(*p))
+      return long_token(start, p, end, whole, fraction_digits, true, negative, position);
+  }
+  if (integer_digits + fraction_digits == 0) {
+    position = position_of(start, p);
+    return 0;
+  }
+  return finish(
+      start, p, end, whole, fraction_digits, negative, false, [whole] { return Extended(whole); },
+      position);
 }
 
 }  // namespace product
