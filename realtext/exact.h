@@ -26,9 +26,11 @@ inline constexpr int SIGNIFICAND_BITS = 64;
 
 // A value significand × 2^exponent, never negative; the significand's top bit is set unless the
 // value is 0 ({}). A plain aggregate, so that a ring of them costs nothing until it is written.
+// The exponent is a machine word: a Real passes in two registers, and a narrower exponent would be
+// loaded from memory with the padding after it, a load no store can forward.
 struct Real {
   std::uint64_t significand;
-  std::int32_t exponent;
+  std::intptr_t exponent;
 };
 
 constexpr bool is_zero(Real x) { return x.significand == 0; }

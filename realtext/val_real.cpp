@@ -20,6 +20,8 @@ constexpr std::int32_t FIRST_STEP = 4930;
 // 10^4933 overflows; multiplying an overflowed power further changes nothing, so no more
 // multiplications than this are made, however large the exponent.
 constexpr std::int32_t OVERFLOWING_POWER = 4933;
+constexpr std::int32_t EXPONENT_CAP = 100'000'000;
+static_assert(EXPONENT_CAP > FIRST_STEP + OVERFLOWING_POWER && EXPONENT_CAP < INT32_MAX / 10);
 
 // 10^k as the unit makes it, from 1 by k multiplications by ten each rounded: every power below
 // EVERY (the doubles' exponents and more, 6 KB), then every eighth below the overflowing power;
@@ -188,11 +190,10 @@ template <typename DigitsValue>
       position = position_of(start, p);
       return 0;
     }
-    // Past the 32-bit range the exponent stays at its largest value: it overflows all the same.
-    for (; p < end && is_digit(*p); ++p) {
-      const int digit = *p - '0';
-      e = e > (INT32_MAX - digit) / 10 ? INT32_MAX : e * 10 + digit;
-    }
+    // From EXPONENT_CAP on, further digits leave the exponent as it is: far beyond two steps of
+    // the overflowing power, it scales to the same overflow or zero all the same.
+    for (; p < end && is_digit(*p); ++p)
+      if (e < EXPONENT_CAP) e = e * 10 + (*p - '0');
   }
   // A whole number times a power of ten below 2^64 is exact, as the unit's product of the two
   // would be: such a token's value is formed in the integer.
