@@ -217,6 +217,38 @@ constexpr std::uint64_t LOW_MOST = [] {
   return most;
 }();
 
+// The pattern of the next four steps, read from the top bits of m while this block's product is
+// still being formed. Each bucket of significands (BUCKET_BITS bits below the top one) maps
+// through (m >> bits)·HIGH_FACTOR onto a span of high parts; where no breakpoint lies within BAND
+// of that span widened by LOW_MOST, every high part in it gives the same pattern and none is near,
+// so the bucket holds that pattern. Elsewhere it holds UNSURE, and the block asks near() and
+// pattern_of() of the high part itself. (Breakpoints are far apart: a few buckets are unsure.)
+constexpr int BUCKET_BITS = 11;
+constexpr int BUCKET_SHIFT = SIGNIFICAND_BITS - 1 - BUCKET_BITS;
+constexpr std::uint8_t UNSURE = 0xFF;
+
+constexpr auto next_patterns() {
+  std::array<std::array<std::uint8_t, std::size_t{1} << BUCKET_BITS>, 2> table{};
+  for (int wide = 0; wide < 2; ++wide) {
+    const int bits = wide ? WIDE_PATTERN.low_bits : NARROW_PATTERN.low_bits;
+    for (std::uint64_t b = 0; b < table[wide].size(); ++b) {
+      const std::uint64_t first = INTEGER_BIT | b << BUCKET_SHIFT,
+                          last = first | ((std::uint64_t{1} << BUCKET_SHIFT) - 1);
+      // Spans that leave the binade belong to no block of this width: unsure, never asked.
+      const bool inside_binade = (first >> bits) * HIGH_FACTOR >= INTEGER_BIT + BAND + 1 &&
+                                 (last >> bits) <= (~0ull - LOW_MOST - BAND) / HIGH_FACTOR;
+      const std::uint64_t from = (first >> bits) * HIGH_FACTOR - BAND - 1,
+                          to = (last >> bits) * HIGH_FACTOR + LOW_MOST + BAND;
+      const int p = pattern_of(MULTIPLICATION_BREAKS, to);
+      table[wide][b] = inside_binade && pattern_of(MULTIPLICATION_BREAKS, from) == p
+                           ? static_cast<std::uint8_t>(p)
+                           : UNSURE;
+    }
+  }
+  return table;
+}
+constexpr auto NEXT_PATTERNS = next_patterns();
+
 // The last one to three steps of a chain take the same identity with the first shifts of the
 // four-step pattern: m = 2^k·h + l, k one more than their sum, gives 2·5^r·h + G_r(l). Within
 // three steps at most one shift is 3 (5/8 of m is under 0.625 × 2^64, and two steps of 5/4 stay
@@ -315,20 +347,24 @@ Real tenfold_below(Real x, Real limit, std::int32_t most, std::int32_t& steps) {
     // the low part raises by at most LOW_MOST: while that span clears the breakpoints, it is the
     // pattern of the whole product.
     int p = pattern_of(MULTIPLICATION_BREAKS, m);
-    bool wide = m >= MULTIPLICATION_BREAKS[WIDE];
     std::int32_t exponent = x.exponent;
     while (most - done >= STEPS) {
+      const bool wide = p == WIDE;
       const int bits = wide ? WIDE_PATTERN.low_bits : NARROW_PATTERN.low_bits;
       const std::uint64_t high = (m >> bits) * HIGH_FACTOR;
+      int next = NEXT_PATTERNS[wide][(m >> BUCKET_SHIFT) & ((1u << BUCKET_BITS) - 1)];
       m = high + MULTIPLICATION_TABLE[p * ROW + (m & ((std::uint64_t{1} << bits) - 1))];
       exponent += wide ? WIDE_PATTERN.exponent_step : NARROW_PATTERN.exponent_step;
       done += STEPS;
-      if (exponent > limit.exponent - FAR || near(MULTIPLICATION_BREAKS, high, LOW_MOST)) {
+      if (next == UNSURE)
+        next = near(MULTIPLICATION_BREAKS, high, LOW_MOST)
+                   ? -1
+                   : pattern_of(MULTIPLICATION_BREAKS, high);
+      if (next < 0 || exponent > limit.exponent - FAR) {
         p = -1;
         break;
       }
-      p = pattern_of(MULTIPLICATION_BREAKS, high);
-      wide = high >= MULTIPLICATION_BREAKS[WIDE];
+      p = next;
     }
     x = {m, exponent};
     if (p >= 0 && done < most) {
