@@ -228,10 +228,10 @@ constexpr int BUCKET_SHIFT = SIGNIFICAND_BITS - 1 - BUCKET_BITS;
 constexpr std::uint8_t UNSURE = 0xFF;
 
 constexpr auto next_patterns() {
-  std::array<std::array<std::uint8_t, std::size_t{1} << BUCKET_BITS>, 2> table{};
-  for (int wide = 0; wide < 2; ++wide) {
-    const int bits = wide ? WIDE_PATTERN.low_bits : NARROW_PATTERN.low_bits;
-    for (std::uint64_t b = 0; b < table[wide].size(); ++b) {
+  std::array<std::array<std::uint8_t, std::size_t{1} << BUCKET_BITS>, PATTERNS> table{};
+  for (int p = 0; p < PATTERNS; ++p) {
+    const int bits = MULTIPLICATION_PATTERNS[p].low_bits;
+    for (std::uint64_t b = 0; b < table[p].size(); ++b) {
       const std::uint64_t first = INTEGER_BIT | b << BUCKET_SHIFT,
                           last = first | ((std::uint64_t{1} << BUCKET_SHIFT) - 1);
       // Spans that leave the binade belong to no block of this width: unsure, never asked.
@@ -239,15 +239,43 @@ constexpr auto next_patterns() {
                                  (last >> bits) <= (~0ull - LOW_MOST - BAND) / HIGH_FACTOR;
       const std::uint64_t from = (first >> bits) * HIGH_FACTOR - BAND - 1,
                           to = (last >> bits) * HIGH_FACTOR + LOW_MOST + BAND;
-      const int p = pattern_of(MULTIPLICATION_BREAKS, to);
-      table[wide][b] = inside_binade && pattern_of(MULTIPLICATION_BREAKS, from) == p
-                           ? static_cast<std::uint8_t>(p)
-                           : UNSURE;
+      const int next = pattern_of(MULTIPLICATION_BREAKS, to);
+      table[p][b] = inside_binade && pattern_of(MULTIPLICATION_BREAKS, from) == next
+                        ? static_cast<std::uint8_t>(next)
+                        : UNSURE;
     }
   }
   return table;
 }
 constexpr auto NEXT_PATTERNS = next_patterns();
+
+// The pattern of m itself, bucket by bucket likewise: UNSURE where a breakpoint lies within BAND
+// of the bucket, so that near(m, 0) holds nowhere in the others.
+constexpr auto first_patterns() {
+  std::array<std::uint8_t, std::size_t{1} << BUCKET_BITS> table{};
+  for (std::uint64_t b = 0; b < table.size(); ++b) {
+    const std::uint64_t first = INTEGER_BIT | b << BUCKET_SHIFT,
+                        last = first | ((std::uint64_t{1} << BUCKET_SHIFT) - 1);
+    const int p = pattern_of(MULTIPLICATION_BREAKS, last == ~0ull ? last : last + BAND);
+    table[b] = b > 0 && pattern_of(MULTIPLICATION_BREAKS, first - BAND - 1) == p
+                   ? static_cast<std::uint8_t>(p)
+                   : UNSURE;
+  }
+  return table;
+}
+constexpr auto FIRST_PATTERNS = first_patterns();
+
+// The low part's width and the exponent's move of each pattern's four steps.
+constexpr auto block_of(int p) { return p == WIDE ? WIDE_PATTERN : NARROW_PATTERN; }
+constexpr std::array<int, PATTERNS> BLOCK_BITS = {block_of(0).low_bits, block_of(1).low_bits,
+                                                  block_of(2).low_bits, block_of(3).low_bits,
+                                                  block_of(4).low_bits};
+constexpr std::array<std::uint64_t, PATTERNS> BLOCK_MASKS = {
+    (1ull << BLOCK_BITS[0]) - 1, (1ull << BLOCK_BITS[1]) - 1, (1ull << BLOCK_BITS[2]) - 1,
+    (1ull << BLOCK_BITS[3]) - 1, (1ull << BLOCK_BITS[4]) - 1};
+constexpr std::array<int, PATTERNS> BLOCK_STEPS = {
+    block_of(0).exponent_step, block_of(1).exponent_step, block_of(2).exponent_step,
+    block_of(3).exponent_step, block_of(4).exponent_step};
 
 // The last one to three steps of a chain take the same identity with the first shifts of the
 // four-step pattern: m = 2^k·h + l, k one more than their sum, gives 2·5^r·h + G_r(l). Within
@@ -342,19 +370,21 @@ Real tenfold_below(Real x, Real limit, std::int32_t most, std::int32_t& steps) {
   constexpr int FAR = 15;
   std::int32_t done = 0;
   std::uint64_t m = x.significand;
-  if (x.exponent <= limit.exponent - FAR && most > 0 && !near(MULTIPLICATION_BREAKS, m, 0)) {
+  const auto bucket = [](std::uint64_t significand) {
+    return (significand >> BUCKET_SHIFT) & ((std::uint64_t{1} << BUCKET_BITS) - 1);
+  };
+  int p = FIRST_PATTERNS[bucket(m)];
+  if (p == UNSURE && !near(MULTIPLICATION_BREAKS, m, 0)) p = pattern_of(MULTIPLICATION_BREAKS, m);
+  if (x.exponent <= limit.exponent - FAR && most > 0 && p != UNSURE) {
     // The pattern of the next four steps is read from the exact high part of their product, which
     // the low part raises by at most LOW_MOST: while that span clears the breakpoints, it is the
     // pattern of the whole product.
-    int p = pattern_of(MULTIPLICATION_BREAKS, m);
     std::int32_t exponent = x.exponent;
-    while (most - done >= STEPS) {
-      const bool wide = p == WIDE;
-      const int bits = wide ? WIDE_PATTERN.low_bits : NARROW_PATTERN.low_bits;
-      const std::uint64_t high = (m >> bits) * HIGH_FACTOR;
-      int next = NEXT_PATTERNS[wide][(m >> BUCKET_SHIFT) & ((1u << BUCKET_BITS) - 1)];
-      m = high + MULTIPLICATION_TABLE[p * ROW + (m & ((std::uint64_t{1} << bits) - 1))];
-      exponent += wide ? WIDE_PATTERN.exponent_step : NARROW_PATTERN.exponent_step;
+    for (std::int32_t blocks = most / STEPS; blocks > 0; --blocks) {
+      const std::uint64_t high = (m >> BLOCK_BITS[p]) * HIGH_FACTOR;
+      int next = NEXT_PATTERNS[p][bucket(m)];
+      m = high + MULTIPLICATION_TABLE[p * ROW + (m & BLOCK_MASKS[p])];
+      exponent += BLOCK_STEPS[p];
       done += STEPS;
       if (next == UNSURE)
         next = near(MULTIPLICATION_BREAKS, high, LOW_MOST)

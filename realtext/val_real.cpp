@@ -58,11 +58,22 @@ Extended power_of_ten(std::int32_t e) {
 
 bool is_digit(std::uint8_t c) { return c >= '0' && c <= '9'; }
 
+// Whether the eight bytes at p are digits: a byte is one when its high half is 3 and stays 3 with
+// 6 added (0x3A to 0x3F reach 4); a carry out of a byte comes only from a byte whose high half is
+// F, which fails by itself.
+[[gnu::always_inline]] inline bool eight_are_digits(const std::uint8_t* p,
+                                                    const std::uint8_t* end) {
+  if (end - p < 8) return false;
+  const std::uint64_t v = exact::little_endian<std::uint64_t>(p);  // the first byte lowest
+  constexpr std::uint64_t HIGH_HALVES = 0xF0F0F0F0F0F0F0F0, SIXES = 0x0606060606060606,
+                          THREES = 0x3333333333333333;
+  constexpr int HALF_BYTE = 4;
+  return ((v & HIGH_HALVES) | (((v + SIXES) & HIGH_HALVES) >> HALF_BYTE)) == THREES;
+}
+
 // Whether the eight bytes at p are digits, and their value (the first most significant). The
 // bytes lie in one word, the first lowest, and are worked on side by side, no lane carrying into
 // the next:
-// - a byte is a digit when its high half is 3 and stays 3 with 6 added (0x3A to 0x3F reach 4); a
-//   carry out of a byte comes only from a byte whose high half is F, which fails by itself;
 // - less '0', each byte holds its digit d; times ten plus the word shifted by one byte, byte 2i
 //   holds the pair p_i = 10·d_2i + d_2i+1 (at most 99, no carry);
 // - the pairs p0 and p2 at bytes 0 and 4, p1 and p3 (shifted down by two bytes) likewise, each
@@ -72,12 +83,10 @@ bool is_digit(std::uint8_t c) { return c >= '0' && c <= '9'; }
 // (Differential test: ValRealAgainstX87, whose tokens hold runs of every length.)
 [[gnu::always_inline]] inline bool eight_digits(const std::uint8_t* p, const std::uint8_t* end,
                                                 std::uint64_t& value) {
-  if (end - p < 8) return false;
+  if (!eight_are_digits(p, end)) return false;
   std::uint64_t v = exact::little_endian<std::uint64_t>(p);  // the first byte lowest
-  constexpr std::uint64_t HIGH_HALVES = 0xF0F0F0F0F0F0F0F0, SIXES = 0x0606060606060606,
-                          THREES = 0x3333333333333333, ZEROS = 0x3030303030303030;
-  constexpr int HALF_BYTE = 4, BYTE = 8, PAIR = 16, HALF_WORD = 32;
-  if (((v & HIGH_HALVES) | (((v + SIXES) & HIGH_HALVES) >> HALF_BYTE)) != THREES) return false;
+  constexpr std::uint64_t ZEROS = 0x3030303030303030;
+  constexpr int BYTE = 8, PAIR = 16, HALF_WORD = 32;
   v -= ZEROS;
   v = v * 10 + (v >> BYTE);
   constexpr std::uint64_t LANES = 0x000000FF000000FF;  // bytes 0 and 4
@@ -98,7 +107,8 @@ constexpr std::uint64_t DIGIT_BASE = 10, EIGHT_DIGITS = 100'000'000;
   const std::uint8_t* const from = p;
   for (std::uint64_t eight; room >= 8 && eight_digits(p, end, eight); p += 8, room -= 8)
     whole = whole * EIGHT_DIGITS + eight;
-  for (; room > 0 && p < end && is_digit(*p); ++p, --room) whole = whole * DIGIT_BASE + (*p - '0');
+  const std::uint8_t* const stop = end - p > room ? p + room : end;
+  for (; p < stop && is_digit(*p); ++p) whole = whole * DIGIT_BASE + (*p - '0');
   return static_cast<std::int32_t>(p - from);
 }
 
@@ -129,9 +139,9 @@ class Mantissa {
       }
       whole_ = whole;
     }
-    for (; rounding_ && ignored_ == 0 && p < end && is_digit(*p); ++p) push_rounded(*p - '0');
+    if (rounding_ && ignored_ == 0) p = push_rounded(p, end);
     const std::uint8_t* const rest = p;
-    for (std::uint64_t eight; eight_digits(p, end, eight);) p += 8;
+    while (eight_are_digits(p, end)) p += 8;
     while (p < end && is_digit(*p)) ++p;
     ignored_ += static_cast<std::int32_t>(p - rest);
     const std::int32_t taken = static_cast<std::int32_t>(p - at);
@@ -141,6 +151,7 @@ class Mantissa {
 
   Extended value() const {
     if (!rounding_) return Extended(whole_);
+    if (ignored_ == 0) return exact::value_of(rounded_);
     std::int32_t steps;
     return exact::value_of(exact::tenfold_below(rounded_, exact::ABOVE_ALL, ignored_, steps));
   }
@@ -150,13 +161,22 @@ class Mantissa {
   static constexpr std::uint64_t ANY_DIGIT_FITS = (UINT64_MAX - 9) / BASE;
   static constexpr std::uint64_t EIGHT_MORE_FIT = (UINT64_MAX - EIGHT_DIGITS) / EIGHT_DIGITS;
 
-  void push_rounded(unsigned digit) {
-    const exact::Real tenfold = exact::tenfold(rounded_);
+  // Each digit from p on: v × ten, then + digit, until ten times v reaches 2^68, where that digit
+  // is the first of those that only multiply by ten. (In locals: the members might be any byte.)
+  const std::uint8_t* push_rounded(const std::uint8_t* p, const std::uint8_t* end) {
     constexpr exact::Real DIGITS_ROUND_AWAY = {exact::INTEGER_BIT, 68 - 63};  // 2^68
-    if (exact::less(tenfold, DIGITS_ROUND_AWAY))
-      rounded_ = exact::sum(tenfold, exact::rounded(0, digit, 0));
-    else
-      ignored_ = 1;
+    exact::Real v = rounded_;
+    for (; p < end && is_digit(*p); ++p) {
+      const exact::Real tenfold = exact::tenfold(v);
+      if (!exact::less(tenfold, DIGITS_ROUND_AWAY)) {
+        ignored_ = 1;
+        ++p;
+        break;
+      }
+      v = exact::sum(tenfold, exact::rounded(0, *p - '0', 0));
+    }
+    rounded_ = v;
+    return p;
   }
 
   std::uint64_t whole_;
