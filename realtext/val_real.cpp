@@ -56,7 +56,10 @@ Extended power_of_ten(std::int32_t e) {
   return float80::waited(negative_exponent ? v / factor : v * factor);
 }
 
-bool is_digit(std::uint8_t c) { return c >= '0' && c <= '9'; }
+// A byte's digit value, above 9 when it is no digit (the bytes below '0' wrap past it).
+unsigned digit_of(std::uint8_t c) { return static_cast<unsigned>(c) - '0'; }
+constexpr unsigned LAST_DIGIT = 9;
+bool is_digit(std::uint8_t c) { return digit_of(c) <= LAST_DIGIT; }
 
 // Whether the eight bytes at p are digits: a byte is one when its high half is 3 and stays 3 with
 // 6 added (0x3A to 0x3F reach 4); a carry out of a byte comes only from a byte whose high half is
@@ -108,7 +111,8 @@ constexpr std::uint64_t DIGIT_BASE = 10, EIGHT_DIGITS = 100'000'000;
   for (std::uint64_t eight; room >= 8 && eight_digits(p, end, eight); p += 8, room -= 8)
     whole = whole * EIGHT_DIGITS + eight;
   const std::uint8_t* const stop = end - p > room ? p + room : end;
-  for (; p < stop && is_digit(*p); ++p) whole = whole * DIGIT_BASE + (*p - '0');
+  for (unsigned digit; p < stop && (digit = digit_of(*p)) <= LAST_DIGIT; ++p)
+    whole = whole * DIGIT_BASE + digit;
   return static_cast<std::int32_t>(p - from);
 }
 
@@ -128,8 +132,7 @@ class Mantissa {
       std::uint64_t whole = whole_;
       for (std::uint64_t eight; whole < EIGHT_MORE_FIT && eight_digits(p, end, eight); p += 8)
         whole = whole * EIGHT_DIGITS + eight;
-      for (; p < end && is_digit(*p); ++p) {
-        const unsigned digit = *p - '0';
+      for (unsigned digit; p < end && (digit = digit_of(*p)) <= LAST_DIGIT; ++p) {
         if (whole > ANY_DIGIT_FITS && whole > (UINT64_MAX - digit) / BASE) {
           rounded_ = exact::rounded(0, whole, 0);
           rounding_ = true;
@@ -212,8 +215,8 @@ template <typename DigitsValue>
     }
     // From EXPONENT_CAP on, further digits leave the exponent as it is: far beyond two steps of
     // the overflowing power, it scales to the same overflow or zero all the same.
-    for (; p < end && is_digit(*p); ++p)
-      if (e < EXPONENT_CAP) e = e * 10 + (*p - '0');
+    for (unsigned digit; p < end && (digit = digit_of(*p)) <= LAST_DIGIT; ++p)
+      if (e < EXPONENT_CAP) e = e * 10 + static_cast<std::int32_t>(digit);
   }
   // A whole number times a power of ten below 2^64 is exact, as the unit's product of the two
   // would be: such a token's value is formed in the integer.
@@ -277,8 +280,10 @@ Extended VAL_REAL(const std::uint8_t* text, std::int32_t& position) {
   const std::uint8_t* const end = start + text[0];
   const std::uint8_t* p = start;
   bool negative = false;
-  while (p < end && (*p == BLANK || *p == TAB)) ++p;
-  if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+  if (p < end && !is_digit(*p)) {  // blanks, then a sign, before the digits
+    while (p < end && (*p == BLANK || *p == TAB)) ++p;
+    if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+  }
   std::uint64_t whole = 0;
   const std::int32_t integer_digits = gather(p, end, whole, SHORT_DIGITS);
   std::int32_t fraction_digits = 0;
