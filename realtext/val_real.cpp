@@ -133,12 +133,14 @@ class Mantissa {
       for (std::uint64_t eight; whole < EIGHT_MORE_FIT && eight_digits(p, end, eight); p += 8)
         whole = whole * EIGHT_DIGITS + eight;
       for (unsigned digit; p < end && (digit = digit_of(*p)) <= LAST_DIGIT; ++p) {
-        if (whole > ANY_DIGIT_FITS && whole > (UINT64_MAX - digit) / BASE) {
+        std::uint64_t next;
+        if (__builtin_mul_overflow(whole, BASE, &next) ||
+            __builtin_add_overflow(next, digit, &next)) {
           rounded_ = exact::rounded(0, whole, 0);
           rounding_ = true;
           break;
         }
-        whole = whole * BASE + digit;
+        whole = next;
       }
       whole_ = whole;
     }
@@ -161,7 +163,6 @@ class Mantissa {
 
  private:
   static constexpr std::uint64_t BASE = DIGIT_BASE;
-  static constexpr std::uint64_t ANY_DIGIT_FITS = (UINT64_MAX - 9) / BASE;
   static constexpr std::uint64_t EIGHT_MORE_FIT = (UINT64_MAX - EIGHT_DIGITS) / EIGHT_DIGITS;
 
   // Each digit from p on: v × ten, then + digit, until ten times v reaches 2^68, where that digit
