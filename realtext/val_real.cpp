@@ -126,7 +126,7 @@ class Mantissa {
 
   // Takes the digits from at on; returns how many there were. (The bytes are read through a
   // local pointer: a byte may alias anything, the members included.)
-  std::int32_t take(const std::uint8_t*& at, const std::uint8_t* end) {
+  [[gnu::always_inline]] std::int32_t take(const std::uint8_t*& at, const std::uint8_t* end) {
     const std::uint8_t* p = at;
     if (!rounding_) {
       std::uint64_t whole = whole_;
