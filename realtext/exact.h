@@ -26,9 +26,11 @@ inline constexpr int SIGNIFICAND_BITS = 64;
 
 // A value significand × 2^exponent, never negative; the significand's top bit is set unless the
 // value is 0 ({}). A plain aggregate, so that a ring of them costs nothing until it is written.
+// The exponent is a machine word: a Real passes in two registers, and a narrower exponent would be
+// loaded from memory with the padding after it, a load no store can forward.
 struct Real {
   std::uint64_t significand;
-  std::int32_t exponent;
+  std::intptr_t exponent;
 };
 
 constexpr bool is_zero(Real x) { return x.significand == 0; }
@@ -179,12 +181,21 @@ constexpr Real minus(Real x, std::uint64_t n) {
   return rounded(0, x.significand - (n << -x.exponent), x.exponent);
 }
 
-// x × 10 = 5·significand × 2^(exponent + 1), rounded.
+// x × 10 = 5·significand × 2^(exponent + 1), rounded. For a significand with its top bit set
+// the product's high word is 2, 3 or 4: its last 2 bits round away, or 3 from 4 on.
 constexpr Real tenfold(Real x) {
   const std::uint64_t m = x.significand;
   const std::uint64_t low = (m << 2) + m;
   const std::uint64_t high = (m >> 62) + (low < m);
-  return rounded(high, low, x.exponent + 1);
+  if (high == 0) return {};
+  const int shift = high >= 4 ? 3 : 2;
+  std::uint64_t kept = high << (SIGNIFICAND_BITS - shift) | low >> shift;
+  const std::uint64_t dropped = low << (SIGNIFICAND_BITS - shift);
+  constexpr std::uint64_t HALF = 1ull << 63;  // of the dropped bits, left-aligned
+  if (dropped > HALF || (dropped == HALF && (kept & 1) != 0)) {
+    if (++kept == 0) return {INTEGER_BIT, x.exponent + 1 + shift + 1};
+  }
+  return {kept, x.exponent + 1 + shift};
 }
 
 // x / 10 = (c·significand / 5) × 2^(exponent − 1 − log2 c), with c = 4 where that keeps the

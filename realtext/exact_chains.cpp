@@ -206,8 +206,8 @@ constexpr auto multiplication_table() {
   std::array<std::uint16_t, (WIDE + 2) * ROW> table{};
   for (int p = 0; p < PATTERNS; ++p)
     for (std::uint64_t l = 0; l < (std::uint64_t{1} << MULTIPLICATION_PATTERNS[p].low_bits); ++l)
-      table[p * ROW + l] =
-          static_cast<std::uint16_t>(steps_on_low_part(l, MULTIPLICATION_PATTERNS[p].shifts, STEPS));
+      table[p * ROW + l] = static_cast<std::uint16_t>(
+          steps_on_low_part(l, MULTIPLICATION_PATTERNS[p].shifts, STEPS));
   return table;
 }
 constexpr auto MULTIPLICATION_TABLE = multiplication_table();
@@ -216,6 +216,66 @@ constexpr std::uint64_t LOW_MOST = [] {
   for (std::uint64_t g : MULTIPLICATION_TABLE) most = g > most ? g : most;
   return most;
 }();
+
+// The pattern of the next four steps, read from the top bits of m while this block's product is
+// still being formed. Each bucket of significands (BUCKET_BITS bits below the top one) maps
+// through (m >> bits)·HIGH_FACTOR onto a span of high parts; where no breakpoint lies within BAND
+// of that span widened by LOW_MOST, every high part in it gives the same pattern and none is near,
+// so the bucket holds that pattern. Elsewhere it holds UNSURE, and the block asks near() and
+// pattern_of() of the high part itself. (Breakpoints are far apart: a few buckets are unsure.)
+constexpr int BUCKET_BITS = 11;
+constexpr int BUCKET_SHIFT = SIGNIFICAND_BITS - 1 - BUCKET_BITS;
+constexpr std::uint8_t UNSURE = 0xFF;
+
+constexpr auto next_patterns() {
+  std::array<std::array<std::uint8_t, std::size_t{1} << BUCKET_BITS>, PATTERNS> table{};
+  for (int p = 0; p < PATTERNS; ++p) {
+    const int bits = MULTIPLICATION_PATTERNS[p].low_bits;
+    for (std::uint64_t b = 0; b < table[p].size(); ++b) {
+      const std::uint64_t first = INTEGER_BIT | b << BUCKET_SHIFT,
+                          last = first | ((std::uint64_t{1} << BUCKET_SHIFT) - 1);
+      // Spans that leave the binade belong to no block of this width: unsure, never asked.
+      const bool inside_binade = (first >> bits) * HIGH_FACTOR >= INTEGER_BIT + BAND + 1 &&
+                                 (last >> bits) <= (~0ull - LOW_MOST - BAND) / HIGH_FACTOR;
+      const std::uint64_t from = (first >> bits) * HIGH_FACTOR - BAND - 1,
+                          to = (last >> bits) * HIGH_FACTOR + LOW_MOST + BAND;
+      const int next = pattern_of(MULTIPLICATION_BREAKS, to);
+      table[p][b] = inside_binade && pattern_of(MULTIPLICATION_BREAKS, from) == next
+                        ? static_cast<std::uint8_t>(next)
+                        : UNSURE;
+    }
+  }
+  return table;
+}
+constexpr auto NEXT_PATTERNS = next_patterns();
+
+// The pattern of m itself, bucket by bucket likewise: UNSURE where a breakpoint lies within BAND
+// of the bucket, so that near(m, 0) holds nowhere in the others.
+constexpr auto first_patterns() {
+  std::array<std::uint8_t, std::size_t{1} << BUCKET_BITS> table{};
+  for (std::uint64_t b = 0; b < table.size(); ++b) {
+    const std::uint64_t first = INTEGER_BIT | b << BUCKET_SHIFT,
+                        last = first | ((std::uint64_t{1} << BUCKET_SHIFT) - 1);
+    const int p = pattern_of(MULTIPLICATION_BREAKS, last == ~0ull ? last : last + BAND);
+    table[b] = b > 0 && pattern_of(MULTIPLICATION_BREAKS, first - BAND - 1) == p
+                   ? static_cast<std::uint8_t>(p)
+                   : UNSURE;
+  }
+  return table;
+}
+constexpr auto FIRST_PATTERNS = first_patterns();
+
+// The low part's width and the exponent's move of each pattern's four steps.
+constexpr auto block_of(int p) { return p == WIDE ? WIDE_PATTERN : NARROW_PATTERN; }
+constexpr std::array<int, PATTERNS> BLOCK_BITS = {block_of(0).low_bits, block_of(1).low_bits,
+                                                  block_of(2).low_bits, block_of(3).low_bits,
+                                                  block_of(4).low_bits};
+constexpr std::array<std::uint64_t, PATTERNS> BLOCK_MASKS = {
+    (1ull << BLOCK_BITS[0]) - 1, (1ull << BLOCK_BITS[1]) - 1, (1ull << BLOCK_BITS[2]) - 1,
+    (1ull << BLOCK_BITS[3]) - 1, (1ull << BLOCK_BITS[4]) - 1};
+constexpr std::array<int, PATTERNS> BLOCK_STEPS = {
+    block_of(0).exponent_step, block_of(1).exponent_step, block_of(2).exponent_step,
+    block_of(3).exponent_step, block_of(4).exponent_step};
 
 // The last one to three steps of a chain take the same identity with the first shifts of the
 // four-step pattern: m = 2^k·h + l, k one more than their sum, gives 2·5^r·h + G_r(l). Within
@@ -252,8 +312,8 @@ constexpr auto tail_table() {
   std::array<std::array<std::uint16_t, std::size_t{1} << (2 * R + 2)>, PATTERNS> table{};
   for (int p = 0; p < PATTERNS; ++p)
     for (std::uint64_t l = 0; l < (std::uint64_t{1} << TAIL_PATTERNS<R>[p].low_bits); ++l)
-      table[p][l] = static_cast<std::uint16_t>(
-          steps_on_low_part(l, MULTIPLICATION_PATTERNS[p].shifts, R));
+      table[p][l] =
+          static_cast<std::uint16_t>(steps_on_low_part(l, MULTIPLICATION_PATTERNS[p].shifts, R));
   return table;
 }
 template <int R>
@@ -270,7 +330,7 @@ Real tail(std::uint64_t m, std::int32_t exponent, int p) {
 // The last `left` (1 to 3) steps from m in the four-step pattern p.
 Real tail_of(std::uint64_t m, std::int32_t exponent, int p, int left) {
   static_assert(STEPS == 4);
-  return left == 1 ? tail<1>(m, exponent, p)
+  return left == 1   ? tail<1>(m, exponent, p)
          : left == 2 ? tail<2>(m, exponent, p)
                      : tail<3>(m, exponent, p);
 }
@@ -310,25 +370,31 @@ Real tenfold_below(Real x, Real limit, std::int32_t most, std::int32_t& steps) {
   constexpr int FAR = 15;
   std::int32_t done = 0;
   std::uint64_t m = x.significand;
-  if (x.exponent <= limit.exponent - FAR && most > 0 && !near(MULTIPLICATION_BREAKS, m, 0)) {
+  const auto bucket = [](std::uint64_t significand) {
+    return (significand >> BUCKET_SHIFT) & ((std::uint64_t{1} << BUCKET_BITS) - 1);
+  };
+  int p = FIRST_PATTERNS[bucket(m)];
+  if (p == UNSURE && !near(MULTIPLICATION_BREAKS, m, 0)) p = pattern_of(MULTIPLICATION_BREAKS, m);
+  if (x.exponent <= limit.exponent - FAR && most > 0 && p != UNSURE) {
     // The pattern of the next four steps is read from the exact high part of their product, which
     // the low part raises by at most LOW_MOST: while that span clears the breakpoints, it is the
     // pattern of the whole product.
-    int p = pattern_of(MULTIPLICATION_BREAKS, m);
-    bool wide = m >= MULTIPLICATION_BREAKS[WIDE];
     std::int32_t exponent = x.exponent;
-    while (most - done >= STEPS) {
-      const int bits = wide ? WIDE_PATTERN.low_bits : NARROW_PATTERN.low_bits;
-      const std::uint64_t high = (m >> bits) * HIGH_FACTOR;
-      m = high + MULTIPLICATION_TABLE[p * ROW + (m & ((std::uint64_t{1} << bits) - 1))];
-      exponent += wide ? WIDE_PATTERN.exponent_step : NARROW_PATTERN.exponent_step;
+    for (std::int32_t blocks = most / STEPS; blocks > 0; --blocks) {
+      const std::uint64_t high = (m >> BLOCK_BITS[p]) * HIGH_FACTOR;
+      int next = NEXT_PATTERNS[p][bucket(m)];
+      m = high + MULTIPLICATION_TABLE[p * ROW + (m & BLOCK_MASKS[p])];
+      exponent += BLOCK_STEPS[p];
       done += STEPS;
-      if (exponent > limit.exponent - FAR || near(MULTIPLICATION_BREAKS, high, LOW_MOST)) {
+      if (next == UNSURE)
+        next = near(MULTIPLICATION_BREAKS, high, LOW_MOST)
+                   ? -1
+                   : pattern_of(MULTIPLICATION_BREAKS, high);
+      if (next < 0 || exponent > limit.exponent - FAR) {
         p = -1;
         break;
       }
-      p = pattern_of(MULTIPLICATION_BREAKS, high);
-      wide = high >= MULTIPLICATION_BREAKS[WIDE];
+      p = next;
     }
     x = {m, exponent};
     if (p >= 0 && done < most) {

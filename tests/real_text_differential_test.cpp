@@ -497,7 +497,8 @@ TEST(ChainsAgainstX87, ProductsNextToBreakpoints) {
   const Real limit = exact::of(exact::TENTH - 2.2204460492503131e-16L);
   for (std::uint64_t m : near_breakpoints())
     for (std::int32_t exponent : {-200, -1000})
-      for (std::int32_t most : {INT32_MAX, 1, 2, 3, 9, 10, 11}) compare_products({m, exponent}, limit, most);
+      for (std::int32_t most : {INT32_MAX, 1, 2, 3, 9, 10, 11})
+        compare_products({m, exponent}, limit, most);
 }
 
 TEST(ChainsAgainstX87, RandomSignificands) {
