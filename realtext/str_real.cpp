@@ -170,7 +170,7 @@ void fill_two(std::uint8_t* to, int count, std::uint64_t bytes) {
   std::memcpy(to + count - static_cast<int>(sizeof(Word)), &w, sizeof w);
 }
 
-void fill(std::uint8_t* to, int count, std::uint8_t byte) {
+[[gnu::always_inline]] inline void fill(std::uint8_t* to, int count, std::uint8_t byte) {
   if (count > SHORT_RUN) {
     std::memset(to, byte, static_cast<std::size_t>(count));
     return;
@@ -259,12 +259,18 @@ static_assert(SHORT_MOST <= DECIMAL_MOST && exact::FAR_DIGITS_MOST <= DECIMAL_MO
 void put_decimal(std::uint8_t* at, std::uint64_t n, int count) {
   const int blocks = (count - 1) / BLOCK_DIGITS;  // of eight after the leading digits
   const int leading = count - blocks * BLOCK_DIGITS;
-  std::uint32_t block[2] = {};
-  for (int i = blocks - 1; i >= 0; --i, n /= BLOCK)
-    block[i] = static_cast<std::uint32_t>(n % BLOCK);
-  put_bytes(at, leading_digits(static_cast<std::uint32_t>(n), leading), leading);
-  for (int i = 0; i < blocks; ++i)
-    put_word<std::uint64_t>(at + leading + i * BLOCK_DIGITS, eight_digits(block[i]));
+  const std::uint64_t high = blocks == 0 ? n : n / BLOCK, last = n - high * BLOCK;
+  if (blocks == 2) {
+    const std::uint64_t first = high / BLOCK;
+    put_bytes(at, leading_digits(static_cast<std::uint32_t>(first), leading), leading);
+    put_word<std::uint64_t>(at + leading,
+                            eight_digits(static_cast<std::uint32_t>(high - first * BLOCK)));
+  } else {
+    put_bytes(at, leading_digits(static_cast<std::uint32_t>(high), leading), leading);
+  }
+  if (blocks > 0)
+    put_word<std::uint64_t>(at + count - BLOCK_DIGITS,
+                            eight_digits(static_cast<std::uint32_t>(last)));
 }
 
 // Up to eight digits go in as one word, which may reach past them into slots that hold no digit
@@ -653,50 +659,6 @@ bool all_zeros(std::uint64_t significand, std::uint16_t sign_exponent, std::int3
   return (significand & exact::INTEGER_BIT) != 0 || (field == 0 && significand != 0);
 }
 
-void number_text(Text& text, std::int32_t& width, std::int32_t decimals, float80::Extended value,
-                 const RealType& type) {
-  const float80::Stored stored = float80::stored(value);
-  const std::uint64_t significand = exact::significand_of(stored);
-  const std::uint16_t sign_exponent = exact::sign_exponent_of(stored);
-  if (special_text(text, significand, sign_exponent)) return;
-
-  const bool sign = (sign_exponent & exact::SIGN_BIT) != 0;
-  const std::int32_t budget = type.maxlength - type.explength - SIGN_AND_POINT;
-  if (decimals > budget) decimals = budget;
-  Digits s;
-  s.budget = budget;
-  if (decimals < 0) {
-    if (0 <= width && width < type.minlength) width = type.minlength;
-    if (0 < width && width < type.maxlength) s.budget = width - type.explength - SIGN_AND_POINT;
-  }
-  if (unnormal(significand, sign_exponent)) {
-    float80::compare_with_zero(value);
-    float80::wait();
-    indefinite_digits(s, decimals);
-  } else {
-    const Real magnitude = exact::magnitude_of(stored);
-    if ((decimals < 0 || magnitude.exponent >= EXPONENT_FORM_FROM) &&
-        far_integer_form(text, magnitude, s.budget, sign, type))
-      return;
-    if (decimals < 0 && far_fraction_form(text, magnitude, s.budget, sign, type)) return;
-    GETINTPART(s, magnitude, type);
-    fraction_digits(s, magnitude, decimals, type);
-  }
-
-  int first = CARRY_SLOT + 1;
-  if (s.slot[CARRY_SLOT] != '0') {
-    first = CARRY_SLOT;
-    ++s.exponent;
-  }
-  if (sign) s.slot[SIGN_SLOT] = '-';
-  const std::uint8_t* digits = s.slot + first;
-  const int count = s.last - first + 1;
-  if (decimals >= 0 && s.exponent <= FIXED_MOST)
-    fixed_form(text, digits, count, sign, s.exponent, decimals);
-  else
-    exponent_form(text, s.slot[SIGN_SLOT], digits, count, s.exponent, type.explength);
-}
-
 // Where the blanks go and how much of the result is written: a field wider than the result is
 // filled only as far as the result holds, and the stream writes the rest of the blanks.
 struct Placement {
@@ -714,13 +676,8 @@ Placement placement(std::int32_t width, int capacity, int length) {
 
 // The all-zero fixed form (all_zeros) has a length known before it is written: where the result
 // holds all of it, it goes straight behind its blanks, which then need not give way to it.
-bool zeros_in_place(std::int32_t width, std::int32_t decimals, float80::Extended value,
-                    const RealType& type, std::uint8_t* result, int capacity) {
-  const float80::Stored stored = float80::stored(value);
-  const std::uint64_t significand = exact::significand_of(stored);
-  const std::uint16_t sign_exponent = exact::sign_exponent_of(stored);
-  const std::int32_t budget = type.maxlength - type.explength - SIGN_AND_POINT;
-  if (decimals > budget) decimals = budget;
+bool zeros_in_place(std::int32_t width, std::int32_t decimals, std::uint64_t significand,
+                    std::uint16_t sign_exponent, std::uint8_t* result, int capacity) {
   if (!all_zeros(significand, sign_exponent, decimals)) return false;
   const bool sign = (sign_exponent & exact::SIGN_BIT) != 0;
   const int length = (sign ? 1 : 0) + 1 + (decimals > 0 ? 1 + decimals : 0);
@@ -738,18 +695,64 @@ bool zeros_in_place(std::int32_t width, std::int32_t decimals, float80::Extended
   return true;
 }
 
+// The number text; true where it has written the whole result itself (zeros_in_place).
+bool number_text(Text& text, std::int32_t& width, std::int32_t decimals, float80::Extended value,
+                 const RealType& type, std::uint8_t* result, int capacity) {
+  const float80::Stored stored = float80::stored(value);
+  const std::uint64_t significand = exact::significand_of(stored);
+  const std::uint16_t sign_exponent = exact::sign_exponent_of(stored);
+  if (special_text(text, significand, sign_exponent)) return false;
+
+  const bool sign = (sign_exponent & exact::SIGN_BIT) != 0;
+  const std::int32_t budget = type.maxlength - type.explength - SIGN_AND_POINT;
+  if (decimals > budget) decimals = budget;
+  if (zeros_in_place(width, decimals, significand, sign_exponent, result, capacity)) return true;
+  Digits s;
+  s.budget = budget;
+  if (decimals < 0) {
+    if (0 <= width && width < type.minlength) width = type.minlength;
+    if (0 < width && width < type.maxlength) s.budget = width - type.explength - SIGN_AND_POINT;
+  }
+  if (unnormal(significand, sign_exponent)) {
+    float80::compare_with_zero(value);
+    float80::wait();
+    indefinite_digits(s, decimals);
+  } else {
+    const Real magnitude = exact::magnitude_of(stored);
+    if ((decimals < 0 || magnitude.exponent >= EXPONENT_FORM_FROM) &&
+        far_integer_form(text, magnitude, s.budget, sign, type))
+      return false;
+    if (decimals < 0 && far_fraction_form(text, magnitude, s.budget, sign, type)) return false;
+    GETINTPART(s, magnitude, type);
+    fraction_digits(s, magnitude, decimals, type);
+  }
+
+  int first = CARRY_SLOT + 1;
+  if (s.slot[CARRY_SLOT] != '0') {
+    first = CARRY_SLOT;
+    ++s.exponent;
+  }
+  if (sign) s.slot[SIGN_SLOT] = '-';
+  const std::uint8_t* digits = s.slot + first;
+  const int count = s.last - first + 1;
+  if (decimals >= 0 && s.exponent <= FIXED_MOST)
+    fixed_form(text, digits, count, sign, s.exponent, decimals);
+  else
+    exponent_form(text, s.slot[SIGN_SLOT], digits, count, s.exponent, type.explength);
+  return false;
+}
+
 }  // namespace
 
 void STR_REAL(std::int32_t width, std::int32_t decimals, float80::Extended value, int realtype,
               std::uint8_t* result, int capacity) {
   const RealType& type = REALTYPES[realtype];
   if (width == WIDTH_MAXLENGTH) width = type.maxlength;
-  if (zeros_in_place(width, decimals, value, type, result, capacity)) return;
   // A result that holds any text gets it in place, where it stays unless blanks go in front.
   std::uint8_t own[TEXT_CAPACITY];
   const bool in_place = capacity >= TEXT_CAPACITY;
   Text text{in_place ? result + 1 : own};
-  number_text(text, width, decimals, value, type);
+  if (number_text(text, width, decimals, value, type, result, capacity)) return;
 
   // The blanks give way to the number.
   const Placement place = placement(width, capacity, text.length());
