@@ -222,7 +222,8 @@ constexpr std::uint64_t LOW_MOST = [] {
 // through (m >> bits)·HIGH_FACTOR onto a span of high parts; where no breakpoint lies within BAND
 // of that span widened by LOW_MOST, every high part in it gives the same pattern and none is near,
 // so the bucket holds that pattern. Elsewhere it holds UNSURE, and the block asks near() and
-// pattern_of() of the high part itself. (Breakpoints are far apart: a few buckets are unsure.)
+// pattern_of() of the high part itself. (Breakpoints are far apart: a few buckets are unsure.
+// ChainsAgainstX87.ProductsNextToBreakpoints starts chains in them and lands chains in them.)
 constexpr int BUCKET_BITS = 11;
 constexpr int BUCKET_SHIFT = SIGNIFICAND_BITS - 1 - BUCKET_BITS;
 constexpr std::uint8_t UNSURE = 0xFF;
@@ -281,6 +282,7 @@ constexpr std::array<int, PATTERNS> BLOCK_STEPS = {
 // four-step pattern: m = 2^k·h + l, k one more than their sum, gives 2·5^r·h + G_r(l). Within
 // three steps at most one shift is 3 (5/8 of m is under 0.625 × 2^64, and two steps of 5/4 stay
 // under 0.8 × 2^64), so k is 2r + 1 or 2r + 2 and a row of 2^(2r + 2) holds every l.
+// (ChainsAgainstX87.ProductsNextToBreakpoints ends chains of 1 to 3 and 9 to 11 products there.)
 struct TailPattern {
   int low_bits;
   int exponent_step;

@@ -167,7 +167,8 @@ class Mantissa {
 
   // Each digit from p on: v × ten, then + digit, until ten times v reaches 2^68, where that digit
   // is the first of those that only multiply by ten. (In locals: the members might be any byte.)
-  const std::uint8_t* push_rounded(const std::uint8_t* p, const std::uint8_t* end) {
+  [[gnu::always_inline]] const std::uint8_t* push_rounded(const std::uint8_t* p,
+                                                          const std::uint8_t* end) {
     constexpr exact::Real DIGITS_ROUND_AWAY = {exact::INTEGER_BIT, 68 - 63};  // 2^68
     exact::Real v = rounded_;
     for (; p < end && is_digit(*p); ++p) {
