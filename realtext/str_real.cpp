@@ -545,9 +545,7 @@ void exponent_form(Text& text, std::uint8_t sign_slot, const std::uint8_t* digit
   text.push(sign_slot);
   if (count > 0) text.push(digits[0]);
   text.push('.');
-  // A byte at a time: the digits were just stored as words and pieces of words, and a load
-  // wider than a byte could span several of those stores.
-  for (int i = 1; i < count; ++i) text.push(digits[i]);
+  text.copy(digits, count, 1, count - 1);
   put_exponent(text, exponent, explength);
 }
 
