@@ -117,10 +117,13 @@ Power times(const Power& a, const Power& b) {
   return {top, exponent};
 }
 
-// value × n in 64.64 fixed point, rounded down (value below 1).
-Wide fixed(Real value, std::uint64_t n) {
-  return shifted_right(multiply(value.significand, n), -(value.exponent + SIGNIFICAND_BITS));
-}
+// x × 10^k as a lower bound in 64.64 fixed point, at most SCALING_SLACK units of 2^-64 below the
+// value; false when the value reaches 2^64 or k is beyond the table. The power lies below 10^k by
+// less than 2^-124 of it (its table entries by 2^-126 each, their product's dropped bits by less),
+// and the products drop less than two units more: on a value below 2^64 that is below 18 units
+// of 2^-64, which SCALING_SLACK covers many times over. (Differential test: StrRealAgainstX87,
+// whose DecimalEdges put values next to every boundary the digits depend on.)
+constexpr std::uint64_t SCALING_SLACK = 1024;
 
 // How far, in units of 2^-64 and with the scaling's slack on either side, a chain of `steps`
 // roundings can drift from value: each rounding moves it by at most 2^-64 of it, and
@@ -140,10 +143,6 @@ constexpr int TRIES = 2;
 constexpr std::uint64_t INTEGER_DRIFT_MOST = 2;            // units of X's last digit
 constexpr std::uint64_t FRACTION_DRIFT_MOST = 1ull << 62;  // units of 2^-64
 
-// The rounding entry of the integer digits reaches 5 from 5 − 2^-62 on, 2^-62 being 4 units of
-// 2^-64 (the format's values below 5 lie 2^-61 apart).
-constexpr std::uint64_t FIVE = 5, MIDPOINT_BELOW_FIVE = 4;
-
 // The decimal exponent of x, log10(x) rounded down, to within one: log2 of the significand
 // 1 + f taken as f + BEND·f·(1 − f) from f's first 16 bits, within 0.008, so that the estimate is
 // seldom off (the callers try the next exponent when it is).
@@ -159,18 +158,21 @@ std::int32_t decimal_exponent(Real x) {
   return static_cast<std::int32_t>((log2 * LOG10_2) >> (LOG_BITS + F_BITS));
 }
 
-// 10^k from the tables, a lower bound as a Power promises.
-Power power_of_ten(std::int32_t k) {
-  if (-NEAR_MOST <= k && k <= NEAR_MOST) return NEAR[k + NEAR_MOST];
+// 10^k beyond NEAR_MOST from the other two tables, a lower bound as a Power promises; out of line
+// of the short path.
+[[gnu::noinline]] Power far_power_of_ten(std::int32_t k) {
   const std::int32_t a = k >= 0 ? k / STRIDE : -((STRIDE - 1 - k) / STRIDE);
   return times(LARGE[a + STRIDES], SMALL[k - a * STRIDE]);
 }
 
-}  // namespace
-
-bool scaled(Real x, std::int32_t k, Wide& result) {
+// x × 10^k as a lower bound in 64.64 fixed point, at most SCALING_SLACK below the value; the
+// power read where it lies in the table of the powers near 1.
+[[gnu::always_inline]] inline bool scaled(Real x, std::int32_t k, Wide& result) {
   if (k < -STRIDES * STRIDE || k >= (STRIDES + 1) * STRIDE) return false;
-  const Power power = power_of_ten(k);
+  Power far{};
+  const bool near = -NEAR_MOST <= k && k <= NEAR_MOST;
+  if (!near) far = far_power_of_ten(k);
+  const Power& power = near ? NEAR[k + NEAR_MOST] : far;
   const Wide upper = multiply(x.significand, power.significand.high);
   const Wide lower = multiply(x.significand, power.significand.low);
   const Wide top = plus(upper, lower.high);  // × 2^(x.exponent + power.exponent + 64)
@@ -180,11 +182,12 @@ bool scaled(Real x, std::int32_t k, Wide& result) {
   return true;
 }
 
-bool far_integer_digits(Real x, int wanted, Real floor, Real correction, FarInteger& out) {
+}  // namespace
+
+bool far_integer_digits(Real x, int wanted, const IntegerBounds& bounds, FarInteger& out) {
   // The quotient number k + wanted is the last above floor when X = x / 10^k lies in
   // (floor × 10^wanted, floor × 10^(wanted + 1)].
-  const Wide lower = plus(fixed(floor, DECIMAL_POWERS[wanted]), 1);
-  const Wide upper = fixed(floor, DECIMAL_POWERS[wanted + 1]);
+  const Wide lower = bounds.lower, upper = bounds.upper;
   std::int32_t k = decimal_exponent(x) - wanted;
   for (int tries = 0; tries < TRIES; ++tries) {
     Wide X;
@@ -210,18 +213,16 @@ bool far_integer_digits(Real x, int wanted, Real floor, Real correction, FarInte
       return false;
     }
     // The whole parts of X / 10^j for j ≥ 1 hold where no multiple of ten is within d.
-    const Wide position{X.high % TEN, X.low};  // of X after the last multiple of ten
+    const std::uint64_t tens = X.high / TEN;
+    const Wide position{X.high - tens * TEN, X.low};  // of X after the last multiple of ten
     if (!less(d, position) || !less(d, minus(Wide{TEN, 0}, position))) return false;
-    // The rounding entry is position + correction, rounded to the format: 5 or more from the
-    // midpoint on (the tie goes to 5, the even one), with the correction's units c or c + 1.
-    const std::uint64_t c = fixed(correction, 1).low;
-    const Wide midpoint = minus(Wide{FIVE, 0}, Wide{0, MIDPOINT_BELOW_FIVE});
-    if (!less(minus(position, d), minus(midpoint, Wide{0, c}))) {
-      out = {count, X.high / TEN, true};
+    // The rounding entry (IntegerBounds) rounds the same way all over the band.
+    if (!less(minus(position, d), bounds.up_from)) {
+      out = {count, tens, true};
       return true;
     }
-    if (less(plus(position, d), minus(midpoint, Wide{0, c + 1}))) {
-      out = {count, X.high / TEN, false};
+    if (less(plus(position, d), bounds.down_below)) {
+      out = {count, tens, false};
       return true;
     }
     return false;

@@ -12,14 +12,10 @@
 
 namespace exact {
 
-// x × 10^k as a lower bound in 64.64 fixed point, at most SCALING_SLACK units of 2^-64 below the
-// value; false when the value reaches 2^64 or k is beyond the table. The power lies below 10^k by
-// less than 2^-124 of it (its table entries by 2^-126 each, their product's dropped bits by less),
-// and the products drop less than two units more: on a value below 2^64 that is below 18 units
-// of 2^-64, which SCALING_SLACK covers many times over. (Differential test: StrRealAgainstX87,
-// whose DecimalEdges put values next to every boundary the digits depend on.)
-inline constexpr std::uint64_t SCALING_SLACK = 1024;
-bool scaled(Real x, std::int32_t k, Wide& result);
+// value × n in 64.64 fixed point, rounded down (value below 1).
+constexpr Wide fixed(Real value, std::uint64_t n) {
+  return shifted_right(multiply(value.significand, n), -(value.exponent + SIGNIFICAND_BITS));
+}
 
 // The integer digits of x: the quotients x, x/10, ... above floor number `count`; the `wanted`
 // most significant of them give the digits, the next one with the correction the rounding.
@@ -29,7 +25,30 @@ struct FarInteger {
   bool round_up;
 };
 inline constexpr int FAR_DIGITS_MOST = 17;  // wanted and the one after fit 10^18
-bool far_integer_digits(Real x, int wanted, Real floor, Real correction, FarInteger& out);
+
+// What far_integer_digits compares X = x / 10^k with, in 64.64 fixed point: they depend on the
+// floor, the correction and the digits wanted alone, so a type computes them when the program is
+// built. The quotient number k + wanted is the last above floor when X lies in
+// (floor × 10^wanted, floor × 10^(wanted + 1)]: lower is the first rounded down and one unit more,
+// upper the second rounded down. The rounding entry is the
+// position of X after its last multiple of ten, plus the correction, rounded to the format: it
+// reaches 5 from 5 − 2^-62 on, 2^-62 being 4 units of 2^-64 (the format's values below 5 lie
+// 2^-61 apart; the tie goes to 5, the even one). With the correction's units c or c + 1, the
+// entry is 5 or more where the position is at least up_from, less where it is below down_below.
+struct IntegerBounds {
+  Wide lower, upper;
+  Wide up_from, down_below;
+};
+inline constexpr std::uint64_t ENTRY_FIVE = 5, MIDPOINT_BELOW_FIVE = 4;
+
+constexpr IntegerBounds integer_bounds(Real floor, Real correction, int wanted) {
+  const std::uint64_t c = fixed(correction, 1).low;
+  const Wide midpoint = minus(Wide{ENTRY_FIVE, 0}, Wide{0, MIDPOINT_BELOW_FIVE});
+  return {plus(fixed(floor, DECIMAL_POWERS[wanted]), 1), fixed(floor, DECIMAL_POWERS[wanted + 1]),
+          minus(midpoint, Wide{0, c}), minus(midpoint, Wide{0, c + 1})};
+}
+
+bool far_integer_digits(Real x, int wanted, const IntegerBounds& bounds, FarInteger& out);
 
 // The first `wanted` digits of a tiny x in the exponent form: x multiplied by ten `steps` times
 // reaches limit; plus the correction and the addend, its digits follow without a carry.

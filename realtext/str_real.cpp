@@ -29,6 +29,7 @@ struct RealType {
   // Below short_below[d] a value with d integer digits has exactly d quotients above below_one
   // (short_integer_digits); all 0 for a correction too small to leave that margin.
   std::array<Real, SHORT_MOST + 1> short_below;
+  std::array<exact::IntegerBounds, exact::FAR_DIGITS_MOST + 1> far_integer;  // by digits wanted
 };
 
 // Of a value x with d integer digits, the quotient x / 10^(d−1) ≥ 1 lies above below_one, and
@@ -50,6 +51,15 @@ constexpr std::array<Real, SHORT_MOST + 1> short_below(float80::Extended correct
   return below;
 }
 
+constexpr std::array<exact::IntegerBounds, exact::FAR_DIGITS_MOST + 1> far_integer_bounds(
+    float80::Extended correction) {
+  std::array<exact::IntegerBounds, exact::FAR_DIGITS_MOST + 1> bounds{};
+  for (int wanted = 0; wanted <= exact::FAR_DIGITS_MOST; ++wanted)
+    bounds[wanted] = exact::integer_bounds(exact::of(float80::Extended(1) - correction),
+                                           exact::of(correction), wanted);
+  return bounds;
+}
+
 constexpr RealType real_type(int maxlength, int minlength, int explength,
                              float80::Extended correction) {
   return {maxlength,
@@ -58,7 +68,8 @@ constexpr RealType real_type(int maxlength, int minlength, int explength,
           exact::of(correction),
           exact::of(float80::Extended(1) - correction),
           exact::of(exact::TENTH - correction),
-          short_below(correction)};
+          short_below(correction),
+          far_integer_bounds(correction)};
 }
 
 constexpr float80::Extended CORRECTION_SINGLE =
@@ -78,6 +89,12 @@ constexpr RealType REALTYPES[REALTYPE_COUNT] = {
 // exponent's own length holds "E" and its sign before its digits.
 constexpr int SIGN_AND_POINT = 2;
 constexpr int EXPONENT_MARKS = 2;
+constexpr int EXPONENT_DIGITS = 4;
+static_assert([] {
+  for (const RealType& t : REALTYPES)
+    if (t.explength - EXPONENT_MARKS > EXPONENT_DIGITS) return false;
+  return true;
+}());
 
 // The most digits a type can ask for, and the half units that round at each last digit:
 // half / 10^budget, the power exact.
@@ -111,9 +128,10 @@ constexpr std::int32_t FIXED_MOST = 35;
 // and the one zero the exponent form may add.
 constexpr int SIGN_SLOT = 1, CARRY_SLOT = 2;
 constexpr int DIGITS_CAPACITY = CARRY_SLOT + MOST_BUDGET + 1;
+constexpr int BLOCK_DIGITS = 8;  // digits that go in at once, as a word
 
 struct Digits {
-  std::uint8_t slot[DIGITS_CAPACITY + 1] = {0, BLANK, '0'};
+  std::uint8_t slot[DIGITS_CAPACITY + 1 + BLOCK_DIGITS] = {0, BLANK, '0'};  // a word's room past
   int last = CARRY_SLOT;
   std::int32_t budget = 0;
   std::int32_t exponent = 0;
@@ -137,8 +155,36 @@ void ROUNDSTR(Digits& s, int position) {
 
 constexpr std::uint64_t DIGIT_BASE = 10;
 
+// A run of `count` equal bytes (zeros, blanks): up to SHORT_RUN in at most two words that overlap
+// where the run is not a whole word, faster than a loop of bytes or the C library's call for the
+// short runs of the number text; nothing is written outside the run. (Short runs of digits are
+// copied a byte at a time, Text::copy: a word loaded from bytes just stored in several pieces
+// waits for all of them to reach the cache.)
+constexpr int SHORT_RUN = 16;
+constexpr std::uint64_t EVERY_BYTE = 0x0101'0101'0101'0101;
+
+template <typename Word>
+void fill_two(std::uint8_t* to, int count, std::uint64_t bytes) {
+  const auto w = static_cast<Word>(bytes);
+  std::memcpy(to, &w, sizeof w);
+  std::memcpy(to + count - static_cast<int>(sizeof(Word)), &w, sizeof w);
+}
+
+[[gnu::always_inline]] inline void fill(std::uint8_t* to, int count, std::uint8_t byte) {
+  if (count > SHORT_RUN) {
+    std::memset(to, byte, static_cast<std::size_t>(count));
+    return;
+  }
+  const std::uint64_t bytes = byte * EVERY_BYTE;
+  if (count >= 8) return fill_two<std::uint64_t>(to, count, bytes);
+  if (count >= 4) return fill_two<std::uint32_t>(to, count, bytes);
+  if (count >= 2) return fill_two<std::uint16_t>(to, count, bytes);
+  if (count == 1) *to = byte;
+}
+
 // The characters of 00 to 99, two by two.
 constexpr std::uint64_t PAIR_BASE = DIGIT_BASE * DIGIT_BASE;
+constexpr auto PAIR = static_cast<std::uint32_t>(PAIR_BASE);
 constexpr std::array<std::uint8_t, 2 * PAIR_BASE> DIGIT_PAIRS = [] {
   std::array<std::uint8_t, 2 * PAIR_BASE> pairs{};
   for (std::size_t i = 0; i < PAIR_BASE; ++i) {
@@ -148,38 +194,93 @@ constexpr std::array<std::uint8_t, 2 * PAIR_BASE> DIGIT_PAIRS = [] {
   return pairs;
 }();
 
-// The eight decimal digits of n below 10^8, each step independent of its neighbours.
-constexpr std::uint64_t HALF_BLOCK = 10'000;
-void put_eight(std::uint8_t* at, std::uint64_t n) {
-  const std::uint64_t high = n / HALF_BLOCK, low = n % HALF_BLOCK;
-  std::memcpy(at, &DIGIT_PAIRS[2 * (high / PAIR_BASE)], 2);
-  std::memcpy(at + 2, &DIGIT_PAIRS[2 * (high % PAIR_BASE)], 2);
-  std::memcpy(at + 4, &DIGIT_PAIRS[2 * (low / PAIR_BASE)], 2);
-  std::memcpy(at + 6, &DIGIT_PAIRS[2 * (low % PAIR_BASE)], 2);
+// The characters of the pair n below 100 as a word, the first in its lowest byte.
+std::uint64_t pair_word(std::uint32_t n) {
+  return exact::little_endian<std::uint16_t>(&DIGIT_PAIRS[2 * n]);
 }
 
-// The `count` decimal digits of n below 10^8 that end before `end`: a whole block at once, else
-// two at a time.
-constexpr int BLOCK_DIGITS = 8;
+// The eight decimal digits of n below 10^8 as one word, its lowest byte the most significant
+// digit; the four pairs do not wait for one another.
+constexpr std::uint32_t HALF_BLOCK = 10'000;
+constexpr int PAIR_BITS = 16;
+std::uint64_t eight_digits(std::uint32_t n) {
+  const std::uint32_t high = n / HALF_BLOCK, low = n % HALF_BLOCK;
+  return pair_word(high / PAIR) | pair_word(high % PAIR) << PAIR_BITS |
+         pair_word(low / PAIR) << 2 * PAIR_BITS | pair_word(low % PAIR) << 3 * PAIR_BITS;
+}
+
 constexpr std::uint64_t BLOCK = 100'000'000;
+constexpr int BYTE_BITS = 8;
 
-void put_block(std::uint8_t* end, std::uint64_t n, int count) {
-  if (count == BLOCK_DIGITS) return put_eight(end - BLOCK_DIGITS, n);
-  for (; count >= 2; count -= 2, n /= PAIR_BASE) {
-    end -= 2;
-    std::memcpy(end, &DIGIT_PAIRS[2 * (n % PAIR_BASE)], 2);
+// The low bytes of w as one store, the lowest first, whatever the processor's byte order.
+template <typename Word>
+void put_word(std::uint8_t* at, std::uint64_t w) {
+  if constexpr (std::endian::native == std::endian::little) {
+    const auto word = static_cast<Word>(w);
+    std::memcpy(at, &word, sizeof word);
+  } else {
+    for (std::size_t i = 0; i < sizeof(Word); ++i)
+      at[i] = static_cast<std::uint8_t>(w >> (BYTE_BITS * i));
   }
-  if (count > 0) end[-1] = static_cast<std::uint8_t>('0' + n);
 }
 
-// The `count` decimal digits of n, most significant first, none of them above 9; in blocks of
-// eight from the last, which do not wait for one another.
+// The `count` (1 to 8) low bytes of w, the lowest first, at `at` and nowhere else: one store, or
+// two that overlap where count is not the width of one.
+void put_bytes(std::uint8_t* at, std::uint64_t w, int count) {
+  constexpr int WORD = 8, HALF = 4, QUARTER = 2;
+  if (count == WORD) return put_word<std::uint64_t>(at, w);
+  if (count >= HALF) {
+    put_word<std::uint32_t>(at, w);
+    return put_word<std::uint32_t>(at + count - HALF, w >> (BYTE_BITS * (count - HALF)));
+  }
+  if (count >= QUARTER) {
+    put_word<std::uint16_t>(at, w);
+    return put_word<std::uint16_t>(at + count - QUARTER, w >> (BYTE_BITS * (count - QUARTER)));
+  }
+  *at = static_cast<std::uint8_t>(w);
+}
+
+// The `count` (1 to 8) decimal digits of n as a word, the first in its lowest byte; as few pairs
+// as they need.
+std::uint64_t leading_digits(std::uint32_t n, int count) {
+  constexpr int PAIR_DIGITS = 2, FOUR_DIGITS = 4;
+  if (count <= PAIR_DIGITS) return pair_word(n) >> (BYTE_BITS * (PAIR_DIGITS - count));
+  if (count <= FOUR_DIGITS)
+    return (pair_word(n / PAIR) | pair_word(n % PAIR) << PAIR_BITS) >>
+           (BYTE_BITS * (FOUR_DIGITS - count));
+  return eight_digits(n) >> (BYTE_BITS * (BLOCK_DIGITS - count));
+}
+
+// The `count` (1 to 24) decimal digits of n at `at`, most significant first, none of them above
+// 9: the leading ones (1 to 8), then the blocks of eight.
+constexpr int DECIMAL_MOST = 3 * BLOCK_DIGITS;
+static_assert(SHORT_MOST <= DECIMAL_MOST && exact::FAR_DIGITS_MOST <= DECIMAL_MOST);
+
+void put_decimal(std::uint8_t* at, std::uint64_t n, int count) {
+  const int blocks = (count - 1) / BLOCK_DIGITS;  // of eight after the leading digits
+  const int leading = count - blocks * BLOCK_DIGITS;
+  const std::uint64_t high = blocks == 0 ? n : n / BLOCK, last = n - high * BLOCK;
+  if (blocks == 2) {
+    const std::uint64_t first = high / BLOCK;
+    put_bytes(at, leading_digits(static_cast<std::uint32_t>(first), leading), leading);
+    put_word<std::uint64_t>(at + leading,
+                            eight_digits(static_cast<std::uint32_t>(high - first * BLOCK)));
+  } else {
+    put_bytes(at, leading_digits(static_cast<std::uint32_t>(high), leading), leading);
+  }
+  if (blocks > 0)
+    put_word<std::uint64_t>(at + count - BLOCK_DIGITS,
+                            eight_digits(static_cast<std::uint32_t>(last)));
+}
+
+// Up to eight digits go in as one word, which may reach past them into slots that hold no digit
+// yet.
 void put_digits(Digits& s, std::uint64_t n, int count) {
-  std::uint8_t* end = s.slot + s.last + count + 1;
+  std::uint8_t* at = s.slot + s.last + 1;
   s.last += count;
-  for (; count > BLOCK_DIGITS; count -= BLOCK_DIGITS, n /= BLOCK, end -= BLOCK_DIGITS)
-    put_eight(end - BLOCK_DIGITS, n % BLOCK);
-  put_block(end, n, count);
+  if (count <= BLOCK_DIGITS)
+    return put_word<std::uint64_t>(at, leading_digits(static_cast<std::uint32_t>(n), count));
+  put_decimal(at, n, count);
 }
 
 // No digit is above 9. An integer digit is whole(q) − 10·whole(q'), q' the quotient q / 10 as
@@ -241,7 +342,7 @@ void GETINTPART(Digits& s, Real value, const RealType& type) {
   if (value.exponent >= FAR_ABOVE) {
     const int wanted = s.budget < exact::FAR_DIGITS_MOST ? s.budget : exact::FAR_DIGITS_MOST;
     exact::FarInteger far;
-    if (exact::far_integer_digits(value, wanted, type.below_one, type.correction, far)) {
+    if (exact::far_integer_digits(value, wanted, type.far_integer[wanted], far)) {
       s.exponent = far.count - 1;
       put_digits(s, far.digits, wanted);
       s.budget = -1;
@@ -292,7 +393,7 @@ constexpr std::array<Real, MOST_BUDGET + 1> ZEROS_BELOW = [] {
 }();
 
 void put_zeros(Digits& s, std::int32_t count) {
-  std::memset(s.slot + s.last + 1, '0', static_cast<std::size_t>(count));
+  fill(s.slot + s.last + 1, count, '0');
   s.last += count;
 }
 
@@ -374,28 +475,29 @@ void fraction_digits(Digits& s, Real value, std::int32_t decimals, const RealTyp
 
 // The number text, built left to right into TEXT_CAPACITY bytes.
 struct Text {
-  std::uint8_t* bytes;
-  int length = 0;
-
-  void push(std::uint8_t c) { bytes[length++] = c; }
-  // count bytes from digits at `from`, zeros past their end: the digits first, then the zeros.
-  // A run of LONG_RUN bytes or more goes to the C library's copy, which is faster for it than a
+  // Runs of LONG_RUN digits or more go to the C library's copy, which is faster for them than a
   // loop of bytes but costs the short runs of fixed forms more than it saves.
+  static constexpr int LONG_RUN = 8;
+  std::uint8_t* bytes;
+  std::uint8_t* end = bytes;  // past the last byte written
+
+  int length() const { return static_cast<int>(end - bytes); }
+  void push(std::uint8_t c) { *end++ = c; }
+  // count bytes from digits at `from`, zeros past their end: the digits first, then the zeros.
   void copy(const std::uint8_t* digits, int count_of_digits, int from, int count) {
     if (count <= 0) return;
     const int left = count_of_digits - from;
     const int present = left < 0 ? 0 : left < count ? left : count;
-    std::uint8_t* out = bytes + length;
-    constexpr int LONG_RUN = 8;
     if (present >= LONG_RUN)
-      std::memcpy(out, digits + from, static_cast<std::size_t>(present));
+      std::memcpy(end, digits + from, static_cast<std::size_t>(present));
     else
-      for (int i = 0; i < present; ++i) out[i] = digits[from + i];
-    if (count - present >= LONG_RUN)
-      std::memset(out + present, '0', static_cast<std::size_t>(count - present));
-    else
-      for (int i = present; i < count; ++i) out[i] = '0';
-    length += count;
+      for (int i = 0; i < present; ++i) end[i] = digits[from + i];
+    end += present;
+    zeros(count - present);
+  }
+  void zeros(int count) {
+    fill(end, count, '0');
+    end += count;
   }
 };
 
@@ -419,26 +521,91 @@ void fixed_form(Text& text, const std::uint8_t* digits, int count, bool sign, st
   text.copy(digits, count, 0, decimals - shown);
 }
 
+// "E", the exponent's sign and its digits.
+void put_exponent(Text& text, std::int32_t exponent, int explength) {
+  text.push('E');
+  text.push(exponent < 0 ? '-' : '+');
+  // The format's values lie within 10^±4952, so the exponent has at most four digits: two pairs,
+  // shown from the first that is not a leading zero, or as many as the type's length leaves
+  // (never more than four) where that is more.
+  const std::uint32_t magnitude = exponent < 0 ? 0u - static_cast<std::uint32_t>(exponent)
+                                               : static_cast<std::uint32_t>(exponent);
+  const std::uint32_t four = static_cast<std::uint32_t>(pair_word(magnitude / PAIR) |
+                                                        pair_word(magnitude % PAIR) << PAIR_BITS);
+  constexpr std::uint32_t TEN = 10, HUNDRED = 100, THOUSAND = 1000;
+  const int significant = 1 + (magnitude >= TEN) + (magnitude >= HUNDRED) + (magnitude >= THOUSAND);
+  const int least = explength - EXPONENT_MARKS;
+  const int shown = significant > least ? significant : least;
+  put_bytes(text.end, four >> (BYTE_BITS * (EXPONENT_DIGITS - shown)), shown);
+  text.end += shown;
+}
+
 void exponent_form(Text& text, std::uint8_t sign_slot, const std::uint8_t* digits, int count,
                    std::int32_t exponent, int explength) {
   text.push(sign_slot);
   if (count > 0) text.push(digits[0]);
   text.push('.');
   text.copy(digits, count, 1, count - 1);
-  text.push('E');
-  text.push(exponent < 0 ? '-' : '+');
-  // The format's values lie within 10^±4952, so the exponent has at most four digits: two pairs.
-  const std::uint32_t magnitude = exponent < 0 ? 0u - static_cast<std::uint32_t>(exponent)
-                                               : static_cast<std::uint32_t>(exponent);
-  constexpr int EXPONENT_DIGITS = 4;
-  std::uint8_t four[EXPONENT_DIGITS];
-  std::memcpy(four, &DIGIT_PAIRS[2 * (magnitude / PAIR_BASE)], 2);
-  std::memcpy(four + 2, &DIGIT_PAIRS[2 * (magnitude % PAIR_BASE)], 2);
-  int first = 0;  // the first digit shown: no leading zero
-  while (first < EXPONENT_DIGITS - 1 && four[first] == '0') ++first;
-  for (int zeros = explength - EXPONENT_MARKS - (EXPONENT_DIGITS - first); zeros > 0; --zeros)
-    text.push('0');
-  for (int i = first; i < EXPONENT_DIGITS; ++i) text.push(four[i]);
+  put_exponent(text, exponent, explength);
+}
+
+// From 2^120 (over 10^36) the fixed form gives way to the exponent form.
+constexpr std::int32_t EXPONENT_FORM_FROM = 120 - (exact::SIGNIFICAND_BITS - 1);
+
+// The exponent form of `count` digits held in one integer with leading zeros where it has fewer:
+// all of them from the third byte on, then the first moved in front of the point.
+void digits_exponent_form(Text& text, bool sign, std::uint64_t digits, int count,
+                          std::int32_t exponent, int explength) {
+  std::uint8_t* out = text.end;
+  out[0] = sign ? '-' : BLANK;
+  put_decimal(out + 2, digits, count);
+  out[1] = out[2];
+  out[2] = '.';
+  text.end = out + 2 + count;
+  put_exponent(text, exponent, explength);
+}
+
+// The exponent form straight from certain far integer digits, without the digit buffer: the
+// `wanted` digits D that GETINTPART puts (with leading zeros where D has fewer) and ROUNDSTR's
+// carry are one sum, D + 1 when they round up; where that reaches 10^wanted the carry has passed
+// the first digit into the carry slot, and the digits are 1 and `wanted` zeros, one decimal
+// exponent up. Where the digits are not certain, GETINTPART tries again and then runs the chain.
+// From 2^120 on the text takes the exponent form whatever the decimals (the exponent is 36 or
+// more). (Differential test: StrRealAgainstX87.DecimalEdges for the digits and the carry,
+// ShortcutEdges next to 2^120 and 10^36.)
+bool far_integer_form(Text& text, Real value, int budget, bool sign, const RealType& type) {
+  if (value.exponent < FAR_ABOVE) return false;
+  const int wanted = budget < exact::FAR_DIGITS_MOST ? budget : exact::FAR_DIGITS_MOST;
+  exact::FarInteger far;
+  if (!exact::far_integer_digits(value, wanted, type.far_integer[wanted], far)) return false;
+  const std::uint64_t digits = far.digits + (far.round_up ? 1 : 0);
+  if (digits != exact::DECIMAL_POWERS[wanted]) {
+    digits_exponent_form(text, sign, digits, wanted, far.count - 1, type.explength);
+    return true;
+  }
+  std::uint8_t* out = text.end;
+  out[0] = sign ? '-' : BLANK;
+  out[1] = '1';
+  out[2] = '.';
+  text.end = out + 3;
+  text.zeros(wanted);
+  put_exponent(text, far.count, type.explength);
+  return true;
+}
+
+// The exponent form straight from certain far fraction digits (fraction_digits' first case, with
+// what it then leaves: no integer digit, the exponent −(steps + 1), `budget` digits and no carry).
+// Where they are not certain, fraction_digits tries again and then runs the chain.
+bool far_fraction_form(Text& text, Real value, int budget, bool sign, const RealType& type) {
+  if (exact::is_zero(value) || budget > exact::FAR_DIGITS_MOST ||
+      value.exponent > type.below_tenth.exponent - FAR_BELOW)
+    return false;
+  exact::FarFraction far;
+  if (!exact::far_fraction_digits(value, budget, type.below_tenth, type.correction, ADDENDS[budget],
+                                  far))
+    return false;
+  digits_exponent_form(text, sign, far.digits, budget, -(far.steps + 1), type.explength);
+  return true;
 }
 
 // Infinities and NaNs have an exponent field of all ones; their text has no digits.
@@ -468,17 +635,80 @@ void indefinite_digits(Digits& s, std::int32_t decimals) {
   for (std::int32_t i = 0; i < s.budget; ++i) s.slot[++s.last] = '0';
 }
 
-void number_text(Text& text, std::int32_t& width, std::int32_t decimals, float80::Extended value,
-                 const RealType& type) {
+// A fixed form whose value is not 0 and lies below ZEROS_BELOW[decimals + 2] is all zeros: the
+// integer digits find no quotient above 1 − c, and fraction_digits takes its known end of the
+// chain (decimals + 1 products below the tenth), which uses up every digit: 0, the point and
+// `decimals` zeros, as fixed_form writes them for an exponent of −(decimals + 2). (0 itself skips
+// the scaling, and its digits are those of the correction.) Read off the stored fields: a field
+// below that of the bound's leading bit holds values below 2^(that bit), and the bound is not
+// below it; field 0 holds no unnormal, the others hold one where the integer bit is clear. Where
+// fraction_digits knows no end (decimals + 1 ≥ MOST_BUDGET) the field is 0, which none is below.
+// The text stays all zeros far above the bound (up to half a unit of the last decimal), so its
+// field decides only which way the zeros are written. (Differential test:
+// StrRealAgainstX87.ShortcutEdges, next to every bound and its field, with unnormals there.)
+constexpr std::array<int, MOST_BUDGET + 1> ZERO_FIELDS = [] {
+  std::array<int, MOST_BUDGET + 1> fields{};
+  for (int d = 0; d + 1 < MOST_BUDGET; ++d)
+    fields[d] = ZEROS_BELOW[d + 2].exponent + exact::SIGNIFICAND_BITS - 1 + exact::EXPONENT_BIAS;
+  return fields;
+}();
+
+bool all_zeros(std::uint64_t significand, std::uint16_t sign_exponent, std::int32_t decimals) {
+  const int field = sign_exponent & exact::EXPONENT_MASK;
+  if (decimals < 0 || field >= ZERO_FIELDS[decimals]) return false;
+  return (significand & exact::INTEGER_BIT) != 0 || (field == 0 && significand != 0);
+}
+
+// Where the blanks go and how much of the result is written: a field wider than the result is
+// filled only as far as the result holds, and the stream writes the rest of the blanks.
+struct Placement {
+  int blanks, length;  // blanks shown, and all that the result holds
+};
+
+Placement placement(std::int32_t width, int capacity, int length) {
+  const std::int32_t field = width < capacity ? width : capacity;
+  int blanks = length < field ? field - length : 0;
+  if (blanks > TEXT_CAPACITY) blanks = TEXT_CAPACITY;
+  const int total = blanks + length < TEXT_CAPACITY ? blanks + length : TEXT_CAPACITY;
+  const int n = total < capacity ? total : capacity;
+  return {blanks < n ? blanks : n, n};
+}
+
+// The all-zero fixed form (all_zeros) has a length known before it is written: where the result
+// holds all of it, it goes straight behind its blanks, which then need not give way to it.
+bool zeros_in_place(std::int32_t width, std::int32_t decimals, std::uint64_t significand,
+                    std::uint16_t sign_exponent, std::uint8_t* result, int capacity) {
+  if (!all_zeros(significand, sign_exponent, decimals)) return false;
+  const bool sign = (sign_exponent & exact::SIGN_BIT) != 0;
+  const int length = (sign ? 1 : 0) + 1 + (decimals > 0 ? 1 + decimals : 0);
+  const Placement place = placement(width, capacity, length);
+  if (place.blanks + length > place.length) return false;  // cut: the general way
+  if (place.blanks > 0) fill(result + 1, place.blanks, BLANK);
+  Text text{result + 1 + place.blanks};
+  if (sign) text.push('-');
+  text.push('0');
+  if (decimals > 0) {
+    text.push('.');
+    text.zeros(decimals);
+  }
+  result[0] = static_cast<std::uint8_t>(place.length);
+  return true;
+}
+
+// The number text; true where it has written the whole result itself (zeros_in_place).
+bool number_text(Text& text, std::int32_t& width, std::int32_t decimals, float80::Extended value,
+                 const RealType& type, std::uint8_t* result, int capacity) {
   const float80::Stored stored = float80::stored(value);
   const std::uint64_t significand = exact::significand_of(stored);
   const std::uint16_t sign_exponent = exact::sign_exponent_of(stored);
-  if (special_text(text, significand, sign_exponent)) return;
+  if (special_text(text, significand, sign_exponent)) return false;
 
   const bool sign = (sign_exponent & exact::SIGN_BIT) != 0;
+  const std::int32_t budget = type.maxlength - type.explength - SIGN_AND_POINT;
+  if (decimals > budget) decimals = budget;
+  if (zeros_in_place(width, decimals, significand, sign_exponent, result, capacity)) return true;
   Digits s;
-  s.budget = type.maxlength - type.explength - SIGN_AND_POINT;
-  if (decimals > s.budget) decimals = s.budget;
+  s.budget = budget;
   if (decimals < 0) {
     if (0 <= width && width < type.minlength) width = type.minlength;
     if (0 < width && width < type.maxlength) s.budget = width - type.explength - SIGN_AND_POINT;
@@ -489,6 +719,10 @@ void number_text(Text& text, std::int32_t& width, std::int32_t decimals, float80
     indefinite_digits(s, decimals);
   } else {
     const Real magnitude = exact::magnitude_of(stored);
+    if ((decimals < 0 || magnitude.exponent >= EXPONENT_FORM_FROM) &&
+        far_integer_form(text, magnitude, s.budget, sign, type))
+      return false;
+    if (decimals < 0 && far_fraction_form(text, magnitude, s.budget, sign, type)) return false;
     GETINTPART(s, magnitude, type);
     fraction_digits(s, magnitude, decimals, type);
   }
@@ -505,6 +739,7 @@ void number_text(Text& text, std::int32_t& width, std::int32_t decimals, float80
     fixed_form(text, digits, count, sign, s.exponent, decimals);
   else
     exponent_form(text, s.slot[SIGN_SLOT], digits, count, s.exponent, type.explength);
+  return false;
 }
 
 }  // namespace
@@ -517,20 +752,16 @@ void STR_REAL(std::int32_t width, std::int32_t decimals, float80::Extended value
   std::uint8_t own[TEXT_CAPACITY];
   const bool in_place = capacity >= TEXT_CAPACITY;
   Text text{in_place ? result + 1 : own};
-  number_text(text, width, decimals, value, type);
+  if (number_text(text, width, decimals, value, type, result, capacity)) return;
 
-  // The blanks give way to the number: a field wider than the result is filled only as far as
-  // the result holds, and the stream writes the rest of the blanks.
-  const std::int32_t field = width < capacity ? width : capacity;
-  int blanks = text.length < field ? field - text.length : 0;
-  if (blanks > TEXT_CAPACITY) blanks = TEXT_CAPACITY;
-  const int total = blanks + text.length < TEXT_CAPACITY ? blanks + text.length : TEXT_CAPACITY;
-  const int n = total < capacity ? total : capacity;
-  const int shown_blanks = blanks < n ? blanks : n;
-  if (shown_blanks > 0 || !in_place)
-    std::memmove(result + 1 + shown_blanks, text.bytes, static_cast<std::size_t>(n - shown_blanks));
-  std::memset(result + 1, BLANK, static_cast<std::size_t>(shown_blanks));
-  result[0] = static_cast<std::uint8_t>(n);
+  // The blanks give way to the number.
+  const Placement place = placement(width, capacity, text.length());
+  if (place.blanks > 0 || !in_place) {
+    std::memmove(result + 1 + place.blanks, text.bytes,
+                 static_cast<std::size_t>(place.length - place.blanks));
+    std::memset(result + 1, BLANK, static_cast<std::size_t>(place.blanks));
+  }
+  result[0] = static_cast<std::uint8_t>(place.length);
 }
 
 }  // namespace product

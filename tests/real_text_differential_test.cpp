@@ -9,6 +9,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "float80/float80.h"
 #include "float80/x87.h"
@@ -233,6 +234,57 @@ TEST(StrRealAgainstX87, Special) { compare_str_real(Pattern::special, 3'000'000,
 TEST(StrRealAgainstX87, AnyBits) { compare_str_real(Pattern::any_bits, 1'000'000, 9); }
 TEST(StrRealAgainstX87, DecimalEdges) { compare_str_real(Pattern::decimal_edge, 1'000'000, 12); }
 TEST(StrRealAgainstX87, ShortEdges) { compare_str_real(Pattern::short_edge, 1'000'000, 13); }
+
+// Values next to where STR_REAL writes its text at once: the exponent fields below which a fixed
+// form is all zeros (the leading bit of 0.99 × 10^-(d + 2) for d decimals) and those bounds
+// themselves, with unnormals of the same fields, which must fault; and 2^120 and 10^36, from where
+// the exponent form is written from the far integer digits. Every type, with the decimals around
+// each bound, the exponent form in several widths and the dialogue's settings.
+TEST(StrRealAgainstX87, ShortcutEdges) {
+  constexpr int MOST_DECIMALS = 25, STEPS = 3;
+  std::vector<long double> centres = {std::ldexp(1.0L, 120), 1e36L};
+  for (int d = 0; d <= MOST_DECIMALS; ++d) {
+    const long double bound = 0.99L / std::pow(10.0L, d + 2);
+    int exponent;
+    std::frexp(bound, &exponent);
+    centres.push_back(bound);
+    centres.push_back(std::ldexp(1.0L, exponent - 1));
+  }
+  std::vector<long double> values;
+  for (long double centre : centres) {
+    long double below = centre, above = centre;
+    values.push_back(centre);
+    for (int i = 0; i < STEPS; ++i) {
+      below = std::nextafter(below, 0.0L);
+      above = std::nextafter(above, HUGE_VALL);
+      values.push_back(below);
+      values.push_back(above);
+    }
+    int exponent;
+    std::frexp(centre, &exponent);
+    const auto field = static_cast<std::uint16_t>(exponent - 1 + exact::EXPONENT_BIAS);
+    for (std::uint16_t f : {field, static_cast<std::uint16_t>(field + 1)})
+      for (std::uint64_t significand : {exact::INTEGER_BIT >> 1, exact::INTEGER_BIT - 1})
+        values.push_back(from_fields(significand, f));
+  }
+  for (long double magnitude : values)
+    for (long double v : {magnitude, -magnitude})
+      for (int type = 0; type < product::REALTYPE_COUNT; ++type) {
+        std::vector<Request> requests = {{v, 4, 4, type, 255},
+                                         {v, product::WIDTH_MAXLENGTH, -1, type, 255},
+                                         {v, 0, -1, type, 255},
+                                         {v, 12, -1, type, 255}};
+        for (int d = 0; d <= MOST_DECIMALS; ++d) {
+          requests.push_back({v, 0, d, type, 255});
+          requests.push_back({v, 40, d, type, 255});
+          requests.push_back({v, 40, d, type, 20});
+        }
+        for (const Request& r : requests) {
+          const std::string difference = str_real_difference(r);
+          ASSERT_TRUE(difference.empty()) << difference;
+        }
+      }
+}
 
 // ---- VAL_REAL
 
